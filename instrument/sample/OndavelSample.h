@@ -1,0 +1,67 @@
+// The granular voice's sample: static decoders that turn a whole audio file in memory into
+// mono float samples, and a double buffer that hands a decoded file to the audio thread.
+//
+// Hand-over. The main thread decodes into the slot the audio thread is not reading and
+// publishes it with one release store of the slot index; each slot carries its own frame
+// count and rate, written before that store. The audio thread brackets each frame in which it
+// reads the sample with BeginReading/EndReading, which bump a reader epoch (odd while inside a
+// frame). After switching the index, a publish waits until the reader is outside any frame
+// that began before the switch; from then on every read loads the new index, so the old slot
+// is free and the next publish may rewrite or reallocate it. The audio thread takes no lock
+// and allocates nothing; the main thread's wait lasts at most one audio frame.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class OndavelSample
+{
+public:
+  OndavelSample() = default;
+  ~OndavelSample();
+  OndavelSample(const OndavelSample&) = delete;
+  OndavelSample& operator=(const OndavelSample&) = delete;
+
+  // Decoders: same contract for all. On success `out` holds one float per frame and
+  // `sampleRate` the file's rate; on failure both are untouched. No exception escapes.
+  static bool Decode(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+  static bool DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+  static bool DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+  static bool DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+  static bool DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+
+  // Main thread: decode `data` into the idle slot and publish it. False leaves everything as it was.
+  bool Publish(const unsigned char* data, unsigned long size);
+
+  // What one read of the audio thread sees: no sample when numFrames < 1.
+  struct View
+  {
+    const float* samples;
+    int numFrames;
+    double sampleRate;
+  };
+
+  // Audio thread: bracket every frame that reads the sample.
+  void BeginReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst); }
+  void EndReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+  // Audio thread: one use of the sample; loads the published index afresh each time.
+  View Read() const noexcept
+  {
+    const int index = mActiveIndex.load(std::memory_order_seq_cst);
+    return {mBuffers[index].data(), mNumFrames[index], mSlotRates[index]};
+  }
+
+  std::array<std::vector<float>, 2> mBuffers;
+  std::array<int, 2> mNumFrames {0, 0};
+  std::array<double, 2> mSlotRates {44100.0, 44100.0};
+  std::atomic<int> mActiveIndex {0};
+  double mSampleRate = 44100.0;   // rate of the most recent publish; main thread only
+
+private:
+  void WaitForReaderToLeaveOldSlot() const noexcept;
+
+  std::atomic<uint32_t> mReaderEpoch {0};
+};
