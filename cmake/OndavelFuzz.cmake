@@ -14,8 +14,8 @@ function(ondavel_add_fuzzer name)
   if(FUZZ_SEEDS)
     set(seed_args ${FUZZ_SEEDS})
   endif()
+  file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -E env ${CMAKE_COMMAND} -E make_directory ${corpus}
     COMMAND $<TARGET_FILE:${name}> -max_total_time=${ONDAVEL_FUZZ_SECONDS} -rss_limit_mb=2048
             -print_final_stats=1 ${corpus} ${seed_args})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 600)
