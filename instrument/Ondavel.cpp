@@ -1,0 +1,179 @@
+// The plug-in class's configuration, construction, teardown, OnReset, the factory the
+// framework calls, and OnParamChange, which copies the sound parameters into the voices.
+#include "instrument/Ondavel.h"
+
+#include <cstdint>
+
+#include "kit/wdl/mutex.h"
+
+namespace
+{
+// Version 1.0.10: major in the upper 16 bits, minor in bits 8 to 15, patch in bits 0 to 7.
+constexpr int kVersion = (1 << 16) | (0 << 8) | 10;
+
+#ifdef ONDAVEL_APP_BUILD
+constexpr const char* kBundleID = "com.TARNWICK.app.Ondavel";
+#else
+constexpr const char* kBundleID = "com.TARNWICK.app.Ondavel.AUv3";
+#endif
+
+constexpr int kEditorWidth = 1328;
+constexpr int kEditorHeight = 747;
+constexpr int kEditorMinWidth = 442;
+constexpr int kEditorMaxWidth = 3984;
+constexpr int kEditorMinHeight = 249;
+constexpr int kEditorMaxHeight = 2241;
+
+constexpr uint32_t kCh2Seed = 0x51EED3;
+constexpr int kMaxJSStringLength = 0x40000;
+
+constexpr int kSpectrumFFTSize = 1024;
+constexpr int kSpectrumOverlap = 1;
+constexpr double kSpectrumMinThresholdDb = -100.0;   // no threshold: every packet is passed on
+
+iplug::Config MakeConfig()
+{
+  iplug::Config config;
+  config.nParams = kNumParams;
+  config.nPresets = 1;
+  config.channelIOStr = "0-2";
+  config.pluginName = "Ondavel";
+  config.productName = "Ondavel";
+  config.mfrName = "TARNWICK";
+  config.vendorVersion = kVersion;
+  config.uniqueID = iplug::FourCharCode("Odvl");
+  config.mfrID = iplug::FourCharCode("Trwk");
+  config.latency = 0;
+  config.plugDoesMidiIn = false;
+  config.plugDoesMidiOut = false;
+  config.plugDoesMPE = false;
+  config.plugDoesChunks = true;
+  config.plugType = iplug::kInstrument;
+  config.plugHasUI = true;
+  config.plugWidth = kEditorWidth;
+  config.plugHeight = kEditorHeight;
+  config.plugMinWidth = kEditorMinWidth;
+  config.plugMaxWidth = kEditorMaxWidth;
+  config.plugMinHeight = kEditorMinHeight;
+  config.plugMaxHeight = kEditorMaxHeight;
+  config.plugHostResize = true;
+  config.bundleID = kBundleID;
+  config.appGroupID = "group.com.TARNWICK.Ondavel";
+  return config;
+}
+
+// The framework's enumeration initialiser takes its texts as a braced list.
+void InitEnumParam(iplug::IParam& param, const OndavelParamSpec& spec)
+{
+  const auto& t = spec.texts;
+  const int defaultValue = static_cast<int>(spec.defaultValue);
+  if (spec.nTexts == 4)
+    param.InitEnum(spec.name, defaultValue, {t[0], t[1], t[2], t[3]});
+  else
+    param.InitEnum(spec.name, defaultValue, {t[0], t[1], t[2], t[3], t[4]});
+}
+
+void DeclareParam(iplug::IParam& param, const OndavelParamSpec& spec)
+{
+  switch (spec.init)
+  {
+    case EParamInit::kDouble:
+      if (spec.shape == EParamShape::kExp)
+        param.InitDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step, spec.label,
+                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeExp());
+      else
+        param.InitDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step, spec.label,
+                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeLinear());
+      break;
+    case EParamInit::kFrequency:
+      param.InitFrequency(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step);
+      break;
+    case EParamInit::kEnum:
+      InitEnumParam(param, spec);
+      break;
+    case EParamInit::kBool:
+      param.InitBool(spec.name, spec.defaultValue != 0.0, spec.label, iplug::IParam::kFlagsNone, "", spec.texts[0],
+                     spec.texts[1]);
+      break;
+  }
+}
+}  // namespace
+
+Ondavel::Ondavel(const iplug::InstanceInfo& info)
+  : OndavelBase(info, MakeConfig())
+  , mSpectrumSender(kSpectrumFFTSize, kSpectrumOverlap, SpectrumSender::EWindowType::Hann,
+                    SpectrumSender::EOutputType::MagPhase, kSpectrumMinThresholdDb)
+{
+  for (int i = 0; i < kNumParams; ++i)
+    DeclareParam(*GetParam(i), kParamSpecs[i]);
+
+  mCh2.mSource = &mSample;
+  mCh2.mRngState = kCh2Seed;
+
+  SetEnableDevTools(true);
+  SetMaxJSStringLength(kMaxJSStringLength);
+  mEditorInitFunc = [this]() {
+    LoadFile("index.html", GetBundleID());
+    EnableScroll(false);
+  };
+}
+
+Ondavel::~Ondavel() = default;
+
+void Ondavel::OnReset()
+{
+  const double rate = GetSampleRate();
+  mCh1.SetSampleRate(rate);
+  mCh2.mSampleRate = rate;
+}
+
+void Ondavel::OnParamChange(int paramIdx)
+{
+#ifdef ONDAVEL_APP_BUILD
+  if (mStateLoaded)
+    mStateDirty = true;
+#endif
+  const iplug::IParam& param = *GetParam(paramIdx);
+  const double value = param.Value();
+  if (paramIdx > kLastSoundParam)
+    return;
+  const OndavelParamSpec& spec = kParamSpecs[paramIdx];
+  const double normalized = spec.mapping.kind == EParamMapping::kEnumIndex ? param.GetNormalized() : 0.0;
+  StoreVoiceField(spec.mapping.field, MapParamValue(spec, value, normalized));
+}
+
+void Ondavel::StoreVoiceField(EVoiceField field, double value)
+{
+  switch (field)
+  {
+    case EVoiceField::kNoField: break;
+    case EVoiceField::kCh1Gain: mCh1.mGain = value; break;
+    case EVoiceField::kCh1RootFreq: mCh1.mRootFreq = value; break;
+    case EVoiceField::kCh1Chord: mCh1.mChord = static_cast<int>(value); break;
+    case EVoiceField::kCh1Detune: mCh1.mDetune = value; break;
+    case EVoiceField::kCh1LFORate: mCh1.mLFORate = value; break;
+    case EVoiceField::kCh1Cutoff: mCh1.mCutoff = value; break;
+    case EVoiceField::kCh1Resonance: mCh1.mResonance = value; break;
+    case EVoiceField::kCh1Inversion: mCh1.mInversion = static_cast<int>(value); break;
+    case EVoiceField::kCh2Volume: mCh2.mVolume = value; break;
+    case EVoiceField::kCh2Density: mCh2.mDensity = value; break;
+    case EVoiceField::kCh2DurationMs: mCh2.mDurationMs = value; break;
+    case EVoiceField::kCh2PitchHz: mCh2.mPitchHz = value; break;
+    case EVoiceField::kCh2EnvShape: mCh2.mEnvShape = value; break;
+    case EVoiceField::kCh2DensitySpread: mCh2.mDensitySpread = value; break;
+    case EVoiceField::kCh2DurationSpread: mCh2.mDurationSpread = value; break;
+    case EVoiceField::kCh2StereoSpread: mCh2.mStereoSpread = value; break;
+    case EVoiceField::kCh2Jitter: mCh2.mJitter = value; break;
+    case EVoiceField::kCh2Doubling: mCh2.mDoubling = value; break;
+    case EVoiceField::kCh2DoublerTimeMs: mCh2.mDoublerTimeMs = value; break;
+    case EVoiceField::kCh2DoublerFeedback: mCh2.mDoublerFeedback = value; break;
+    case EVoiceField::kMute: mMute = value != 0.0; break;
+  }
+}
+
+iplug::IPlugAPIBase* iplug::MakePlug(const iplug::InstanceInfo& info)
+{
+  static WDL_Mutex sConstructionMutex;
+  WDL_MutexLock lock(&sConstructionMutex);
+  return new Ondavel(info);
+}

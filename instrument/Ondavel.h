@@ -1,0 +1,103 @@
+// Ondavel: the instrument's plug-in class. One object per instance; it configures the
+// framework, declares the 55 parameters, owns the two voices, the sample double buffer, the
+// display feeds for the page (spectrum sender, scope rings) and the texts and flags that the
+// page protocol, the idle pump and the state share, and overrides the framework's callbacks.
+//
+// Built twice from one source: with ONDAVEL_APP_BUILD on iplug::IPlugAPP (the standalone
+// application, which keeps an autosave) and with ONDAVEL_PLUGIN_BUILD on iplug::IPlugAUv3.
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include "instrument/OndavelParams.h"
+#include "instrument/dsp/OndavelCh1Engine.h"
+#include "instrument/dsp/OndavelCh2Engine.h"
+#include "instrument/dsp/RelaxedValue.h"
+#include "instrument/sample/OndavelSample.h"
+#include "kit/iplug/ISender.h"
+#include "kit/wdl/wdlstring.h"
+
+#if defined(ONDAVEL_APP_BUILD) == defined(ONDAVEL_PLUGIN_BUILD)
+#error "Build the instrument with exactly one of ONDAVEL_APP_BUILD and ONDAVEL_PLUGIN_BUILD"
+#endif
+
+#ifdef ONDAVEL_APP_BUILD
+#include "kit/iplug/IPlugAPP.h"
+using OndavelBase = iplug::IPlugAPP;
+#else
+#include "kit/iplug/IPlugAUv3.h"
+#include "kit/wdl/mutex.h"
+using OndavelBase = iplug::IPlugAUv3;
+#endif
+
+enum EPendingDialog
+{
+  kPendingDialogNone = 0,
+  kPendingDialogOpenSample = 1,
+  kPendingDialogSaveProject = 2,
+  kPendingDialogOpenProject = 3,
+};
+
+// Tags of the state chunk: "vdO1", "vdO2", "vdO3" read as little-endian int32.
+constexpr int kStateMagicV1 = 0x314F6476;
+constexpr int kStateMagicV2 = 0x324F6476;
+constexpr int kStateMagicV3 = 0x334F6476;
+constexpr int kStateVersion = 3;
+
+constexpr int kMonoBufferSize = 8192;
+constexpr int kScopeRingSize = 16384;
+constexpr int kScopeRingMask = kScopeRingSize - 1;
+
+class Ondavel final : public OndavelBase
+{
+public:
+  using SpectrumSender = iplug::ISpectrumSender<1, 4, 1024>;
+
+  explicit Ondavel(const iplug::InstanceInfo& info);
+  ~Ondavel() override;
+
+  Ondavel(const Ondavel&) = delete;
+  Ondavel& operator=(const Ondavel&) = delete;
+
+  void OnParamChange(int paramIdx) override;
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  void OnReset() override;
+
+  void SaveProjectToPath(const char* path);
+  void LoadProjectFromPath(const char* path);
+
+  OndavelCh1Engine mCh1;
+  OndavelSample mSample;
+  OndavelCh2Engine mCh2;
+  RelaxedValue<bool> mMute {false};
+  double mFadeGain = 1.0;
+  std::array<double, kMonoBufferSize> mMonoBuffer {};
+  SpectrumSender mSpectrumSender;
+  bool mWebContentLoaded = false;
+  // Written by the audio thread and read by the idle loop: whole values, no lock.
+  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferL {};
+  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferR {};
+  std::atomic<int> mScopeWritePos {0};
+  WDL_String mUIStateText;
+  WDL_String mRestoredUIStateText;
+  WDL_String mSamplePath;
+  bool mRestorePending = false;
+  int mPendingDialog = kPendingDialogNone;
+#ifdef ONDAVEL_APP_BUILD
+  bool mStateLoaded = false;
+  bool mStateDirty = false;
+  double mLastAutoSaveMs = 0.0;
+#else
+  // The host reads and restores the state on a thread of its own while the main thread may
+  // change the texts and test the restore flag; this serialises them. The audio thread never
+  // takes it.
+  mutable WDL_Mutex mStateMutex;
+#endif
+
+private:
+  void StoreVoiceField(EVoiceField field, double value);
+  void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos);
+};

@@ -1,0 +1,138 @@
+// The state chunk: tag, the page's state text, the sample path, then the 55 parameter values,
+// all little-endian; and project files, which hold one chunk each.
+#include <cstdint>
+#include <cstring>
+
+#include "instrument/Ondavel.h"
+#include "instrument/OndavelFiles.h"
+
+namespace
+{
+constexpr uint32_t kMaxUIStateTextBytes = 0xFFFFF;
+constexpr uint32_t kMaxSamplePathBytes = 0x1FFF;
+constexpr uint32_t kLengthBytes = 4;
+
+// True when the chunk holds n bytes at pos; lengths read from a chunk are unsigned 32-bit.
+bool Holds(const iplug::IByteChunk& chunk, int pos, uint32_t n)
+{
+  return n <= static_cast<uint32_t>(INT32_MAX) && chunk.Holds(pos, static_cast<int>(n));
+}
+
+uint32_t ReadUInt32(const iplug::IByteChunk& chunk, int pos)
+{
+  const uint8_t* p = chunk.GetData() + pos;
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutText(iplug::IByteChunk& chunk, const WDL_String& text)
+{
+  const int length = text.GetLength();
+  chunk.Put(&length);
+  chunk.PutBytes(text.Get(), length);
+}
+
+// The text of `length` bytes at pos, up to its first zero byte.
+void TakeText(const iplug::IByteChunk& chunk, int pos, uint32_t length, WDL_String& text)
+{
+  const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
+  const void* zero = std::memchr(bytes, 0, length);
+  text.Set(bytes, zero ? static_cast<int>(static_cast<const char*>(zero) - bytes) : static_cast<int>(length));
+}
+
+// Moves pos past `length` bytes, or to -1 when the chunk ends before them.
+void Skip(const iplug::IByteChunk& chunk, int& pos, uint32_t length)
+{
+  pos = Holds(chunk, pos, length) ? pos + static_cast<int>(length) : -1;
+}
+}  // namespace
+
+bool Ondavel::SerializeState(iplug::IByteChunk& chunk) const
+{
+  const int tag = kStateMagicV3;
+  chunk.Put(&tag);
+  {
+#ifdef ONDAVEL_PLUGIN_BUILD
+    WDL_MutexLock lock(&mStateMutex);
+#endif
+    PutText(chunk, mUIStateText);
+    PutText(chunk, mSamplePath);
+  }
+  return SerializeParams(chunk);
+}
+
+int Ondavel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
+{
+  if (!Holds(chunk, startPos, kLengthBytes))
+    return UnserializeParams(chunk, startPos);
+
+  const int tag = static_cast<int>(ReadUInt32(chunk, startPos));
+  if (tag == kStateMagicV1 || tag == kStateMagicV2)
+    return chunk.Size();
+  if (tag != kStateMagicV3)
+    return UnserializeParams(chunk, startPos);
+
+  int pos = startPos + static_cast<int>(kLengthBytes);
+  {
+#ifdef ONDAVEL_PLUGIN_BUILD
+    WDL_MutexLock lock(&mStateMutex);
+#endif
+    ReadStateTexts(chunk, pos);
+    mRestorePending = true;
+  }
+  return UnserializeParams(chunk, pos);
+}
+
+void Ondavel::ReadStateTexts(const iplug::IByteChunk& chunk, int& pos)
+{
+  if (!Holds(chunk, pos, kLengthBytes))
+  {
+    mSamplePath.Set("");
+    pos = -1;
+    return;
+  }
+  const uint32_t uiLength = ReadUInt32(chunk, pos);
+  pos += static_cast<int>(kLengthBytes);
+  if (uiLength >= 1 && uiLength <= kMaxUIStateTextBytes)
+  {
+    WDL_String text;
+    if (Holds(chunk, pos, uiLength))
+      TakeText(chunk, pos, uiLength, text);
+    Skip(chunk, pos, uiLength);
+    mUIStateText.Set(text.Get());
+    mRestoredUIStateText.Set(text.Get());
+  }
+  else
+  {
+    Skip(chunk, pos, uiLength);
+  }
+
+  if (!Holds(chunk, pos, kLengthBytes))
+  {
+    mSamplePath.Set("");
+    pos = -1;
+    return;
+  }
+  const uint32_t pathLength = ReadUInt32(chunk, pos);
+  pos += static_cast<int>(kLengthBytes);
+  if (pathLength >= 1 && pathLength <= kMaxSamplePathBytes && Holds(chunk, pos, pathLength))
+    TakeText(chunk, pos, pathLength, mSamplePath);
+  else
+    mSamplePath.Set("");
+  Skip(chunk, pos, pathLength);
+}
+
+void Ondavel::SaveProjectToPath(const char* path)
+{
+  iplug::IByteChunk chunk;
+  if (!SerializeState(chunk))
+    return;
+  OndavelWriteChunkToFile(path, chunk);
+}
+
+void Ondavel::LoadProjectFromPath(const char* path)
+{
+  iplug::IByteChunk chunk;
+  if (OndavelReadChunkFromFile(path, chunk))
+    UnserializeState(chunk, 0);
+}
