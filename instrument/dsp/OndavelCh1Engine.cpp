@@ -1,0 +1,110 @@
+#include "instrument/dsp/OndavelCh1Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double kCentsPerOctave = 1200.0;
+constexpr int kSemitonesPerOctave = 12;
+constexpr double kMaxDetuneCents = 20.0;       // each side at full detune
+constexpr double kVibratoDepthCents = 15.0;
+constexpr double kVibratoNoteOffset = 0.19;    // vibrato phase step from one chord note to the next
+constexpr double kChordNoteLevel = 0.25;
+constexpr double kSubLevel = 0.6;
+constexpr double kSubRatio = 0.5;              // one octave below the root
+
+constexpr double kMaxRelativeCutoff = 0.45;    // cutoff / rate above which the filter stops opening
+constexpr double kCutoffScale = 1.16;          // g at most 1.16 * 0.45 = 0.522
+constexpr double kResonanceScale = 4.2;
+constexpr double kResonanceDamping = 0.15;     // pulls feedback back as g rises
+constexpr double kInputGainScale = 0.35013;
+constexpr double kStageInputMemory = 0.3;      // weight of each stage's previous input
+constexpr double kDenormalFloor = 1e-15;       // outputs below this become 0, out of the subnormal range
+
+double Octaves(double cents) { return std::pow(2.0, cents / kCentsPerOctave); }
+
+double FlushTiny(double x) { return std::fabs(x) < kDenormalFloor ? 0.0 : x; }
+} // namespace
+
+void OndavelCh1Engine::SetSampleRate(double sampleRate)
+{
+  mSampleRate = sampleRate;
+  for (BlepSawOscillator& osc : mOscL)
+    osc.SetSampleRate(sampleRate);
+  for (BlepSawOscillator& osc : mOscR)
+    osc.SetSampleRate(sampleRate);
+  mSubOsc.SetSampleRate(sampleRate);
+}
+
+double OndavelCh1Engine::CutoffCoefficient(double cutoffHz, double sampleRate)
+{
+  const double r = cutoffHz / sampleRate;
+  return r < 0.0 ? 0.0 : kCutoffScale * std::min(r, kMaxRelativeCutoff);
+}
+
+OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients(double cutoffHz, double resonance) const
+{
+  const double g = CutoffCoefficient(cutoffHz, mSampleRate);
+  const double g2 = g * g;
+  return {g, resonance * kResonanceScale * (1.0 - kResonanceDamping * g2), kInputGainScale * (g2 * g2)};
+}
+
+// Four one-pole stages in series, each fed by the flushed output of the one before, with the
+// resonance fed back from the last stage through a saturating input.
+double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
+{
+  const double keep = 1.0 - c.g;
+  double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);
+  for (int n = 0; n < kLadderStages; ++n)
+  {
+    ladder.y[n] = FlushTiny(keep * ladder.y[n] + (stageIn + kStageInputMemory * ladder.xPrev[n]));
+    ladder.xPrev[n] = stageIn;
+    stageIn = ladder.y[n];
+  }
+  return ladder.y[kLadderStages - 1];
+}
+
+void OndavelCh1Engine::Process(double& outL, double& outR)
+{
+  const double gain = mGain;
+  const double rootFreq = mRootFreq;
+  const int chord = mChord;
+  const double detune = mDetune;
+  const double lfoRate = mLFORate;
+  const int inversion = mInversion;
+  const double cutoff = mCutoff;
+  const double resonance = mResonance;
+
+  mLFOPhase += lfoRate / mSampleRate;
+  if (mLFOPhase >= 1.0)
+    mLFOPhase -= 1.0;
+
+  const double detuneCents = kMaxDetuneCents * detune;
+  const double down = Octaves(-detuneCents);
+  const double up = Octaves(detuneCents);
+
+  double sumL = 0.0;
+  double sumR = 0.0;
+  for (int k = 0; k < kNumChordNotes; ++k)
+  {
+    // An inversion lifts the lowest notes an octave, one per step.
+    const int j = inversion + k;
+    const int semis = kChordIntervals[chord][j % kNumChordNotes] + kSemitonesPerOctave * (j / kNumChordNotes);
+    // The sine's argument is left unwrapped; the offsets are the products 0.19 * k.
+    const double vibratoPhase = mLFOPhase + kVibratoNoteOffset * k;
+    const double vibrato = Octaves(kVibratoDepthCents * std::sin(2.0 * std::numbers::pi * vibratoPhase));
+    const double f = rootFreq * std::pow(2.0, semis / double(kSemitonesPerOctave)) * vibrato;
+    sumL += mOscL[k].Process(f * down);
+    sumR += mOscR[k].Process(f * up);
+  }
+  const double sub = mSubOsc.Process(kSubRatio * rootFreq);
+
+  const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
+  const double inR = kChordNoteLevel * sumR + kSubLevel * sub;
+
+  const FilterCoefficients c = ComputeFilterCoefficients(cutoff, resonance);
+  outL = gain * std::tanh(RunLadder(mLadderL, inL, c));
+  outR = gain * std::tanh(RunLadder(mLadderR, inR, c));
+}

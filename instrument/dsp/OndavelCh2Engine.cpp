@@ -1,0 +1,238 @@
+#include "instrument/dsp/OndavelCh2Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double kPi = std::numbers::pi;
+constexpr double kMsPerSecond = 1000.0;
+
+// xorshift32 shifts, and the uniform draw built from the top 24 bits of the state.
+constexpr int kXorShiftA = 13;
+constexpr int kXorShiftB = 17;
+constexpr int kXorShiftC = 5;
+constexpr int kUniformShift = 8;
+constexpr double kUniformScale = 16777216.0;  // 2^24
+
+constexpr double kReferencePitchHz = 440.0;   // the pitch that plays the sample at its own speed
+constexpr double kMinPitchHz = 20.0;
+constexpr double kMaxPitchHz = 8000.0;
+constexpr double kUndefinedPitchHz = 4010.0;  // what a pitch that is not a number plays at
+constexpr double kDurationSpreadDepth = 0.6;  // grain length varies by up to 60 % each way
+constexpr double kMinIntervalFactor = 0.05;   // the spawn interval never drops below 5 % of its mean
+constexpr double kMinAttack = 0.05;
+constexpr double kMaxAttack = 0.95;
+constexpr double kUndefinedEnvShape = 0.5;
+constexpr double kPanAngleScale = 0.25 * kPi; // pan -1..1 maps to a quarter turn, equal power
+constexpr double kGrainLevel = 0.5;           // the envelope peaks at 2: a grain peaks at unity
+
+constexpr double kDoublerModHz = 0.17;
+constexpr double kDoublerRightModPhase = 2.0943951;  // about a third of a turn between the taps
+constexpr double kDoublerModDepthMs = 1.6;
+constexpr double kDoublerRightTimeScale = 1.35;
+
+// max(x, floor), where an x that is not a number also gives floor.
+double AtLeast(double x, double floor) { return x > floor ? x : floor; }
+
+double ClampOr(double x, double lo, double hi, double ifNotANumber)
+{
+  return std::isnan(x) ? ifNotANumber : std::clamp(x, lo, hi);
+}
+} // namespace
+
+uint32_t OndavelCh2Engine::NextRandom()
+{
+  uint32_t x = mRngState;
+  x ^= x << kXorShiftA;
+  x ^= x >> kXorShiftB;
+  x ^= x << kXorShiftC;
+  mRngState = x;
+  return x;
+}
+
+double OndavelCh2Engine::RandomUniform() { return (NextRandom() >> kUniformShift) / kUniformScale; }
+
+double OndavelCh2Engine::RandomSigned() { return 2.0 * RandomUniform() - 1.0; }
+
+OndavelSample::View OndavelCh2Engine::ReadSource() const noexcept
+{
+  return mSource ? mSource->Read() : OndavelSample::View {nullptr, 0, 0.0};
+}
+
+void OndavelCh2Engine::StepPlayhead(double pitchHz)
+{
+  const OndavelSample::View sample = ReadSource();
+  if (sample.numFrames < 1)
+    return;
+  const double numFrames = sample.numFrames;
+  const double ratio = mSampleRate > 0.0 ? sample.sampleRate / mSampleRate : 1.0;
+  double playhead = mPlayhead + (pitchHz / kReferencePitchHz) * ratio;
+  if (playhead >= numFrames)
+    playhead -= numFrames;
+  // A step that is not a finite number would leave the playhead stuck there for good.
+  if (playhead < 0.0 || !std::isfinite(playhead))
+    playhead = 0.0;
+  mPlayhead = playhead;
+}
+
+// Linear interpolation at the grain's current position, clamped into the sample that is
+// published now (it may be shorter than the one the grain was cut from). The clamp also
+// catches positions that are not numbers before they reach the integer conversion.
+double OndavelCh2Engine::GrainValue(const Grain& grain) const noexcept
+{
+  const OndavelSample::View sample = ReadSource();
+  if (sample.numFrames < 1 || !(grain.span > 0.0))
+    return 0.0;
+  const double lastFrame = sample.numFrames - 1;
+  double p = grain.start + grain.pos * grain.span;
+  if (!(p >= 0.0))
+    p = 0.0;
+  if (p > lastFrame)
+    p = lastFrame;
+  const int i0 = static_cast<int>(p);
+  const int i1 = std::min(i0 + 1, sample.numFrames - 1);
+  const double f = p - i0;
+  return static_cast<double>(sample.samples[i0]) * (1.0 - f) + static_cast<double>(sample.samples[i1]) * f;
+}
+
+void OndavelCh2Engine::SpawnGrain()
+{
+  const auto slot = std::find_if(mGrains.begin(), mGrains.end(), [](const Grain& g) { return !g.active; });
+  if (slot == mGrains.end())
+    return;
+  Grain& grain = *slot;
+  const double sampleRate = mSampleRate;
+
+  // Grain seconds first, then frames: this grouping fixes the length's last bit.
+  const double r1 = RandomSigned();
+  const double length = AtLeast((mDurationMs / kMsPerSecond) * (1.0 + kDurationSpreadDepth * mDurationSpread * r1) * sampleRate, 1.0);
+  grain.active = true;
+  grain.pos = 0.0;
+  grain.increment = 1.0 / length;
+  grain.pitchHz = ClampOr(mPitchHz, kMinPitchHz, kMaxPitchHz, kUndefinedPitchHz);
+  grain.attack = kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape);
+
+  const double pan = ClampOr(mStereoSpread * RandomSigned(), -1.0, 1.0, 0.0);
+  const double angle = (pan + 1.0) * kPanAngleScale;
+  grain.gainL = std::cos(angle);
+  grain.gainR = std::sin(angle);
+
+  NextRandom();  // a draw that is taken but not used; it keeps the sequence of later draws
+
+  grain.span = 0.0;
+  const OndavelSample::View sample = ReadSource();
+  if (sample.numFrames >= 1)
+  {
+    grain.span = AtLeast((grain.pitchHz / kReferencePitchHz) * (length / sampleRate) * sample.sampleRate, 1.0);
+    // The start is held back so that the whole grain fits before the sample's end.
+    const double last = AtLeast(sample.numFrames - grain.span, 0.0);
+    const double base = std::min(last, mPlayhead);
+    grain.start = base + mJitter * (last * RandomUniform() - base);
+  }
+
+  mLastGrainPan = static_cast<float>(pan);
+  mGrainsSpawned.fetch_add(1, std::memory_order_relaxed);
+}
+
+// One tap of a delay line, linearly interpolated between the two frames around it. A delay
+// beyond the line's length wraps around to a shorter one; one that is not a finite number
+// (only reachable with a rate or time that is not) reads at the write position.
+double OndavelCh2Engine::ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept
+{
+  constexpr double kLineSize = kDelayLineSize;
+  double q = mDelayIndex - delayFrames;
+  if (q < 0.0)
+    q += kLineSize;
+  if (!(q >= 0.0 && q < kLineSize))
+  {
+    // Same result as adding the line's length until q is not negative, since each of those
+    // sums is exact until the last; a sum that rounds up to the line's length reads frame 0.
+    q = std::isfinite(q) ? q - kLineSize * std::floor(q / kLineSize) : 0.0;
+    if (q >= kLineSize)
+      q = 0.0;
+  }
+  const int i = static_cast<int>(q);
+  const double a = line[i & kDelayIndexMask];
+  const double b = line[(i + 1) & kDelayIndexMask];
+  const double f = q - i;
+  return a * (1.0 - f) + b * f;
+}
+
+void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, double& scopeR)
+{
+  const double sampleRate = mSampleRate;
+  const double volume = mVolume;
+  const double density = mDensity;
+  const double densitySpread = mDensitySpread;
+  const double pitchHz = mPitchHz;
+  const double doubling = mDoubling;
+  const double doublerTimeMs = mDoublerTimeMs;
+  const double doublerFeedback = mDoublerFeedback;
+
+  if (mSource)
+    mSource->BeginReading();
+
+  StepPlayhead(pitchHz);
+
+  // What was left below 0 is dropped: the new interval replaces the countdown.
+  mSpawnCountdown -= 1.0;
+  if (mSpawnCountdown <= 0.0)
+  {
+    SpawnGrain();
+    const double r = RandomSigned();
+    mSpawnCountdown = (sampleRate / density) * AtLeast(1.0 + densitySpread * r, kMinIntervalFactor);
+  }
+
+  // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
+  double sumL = 0.0;
+  double sumR = 0.0;
+  int sounding = 0;
+  for (Grain& grain : mGrains)
+  {
+    if (!grain.active)
+      continue;
+    const double value = GrainValue(grain);
+    // Raised cosine from 0 up to 2 at the attack point and back to 0 at the grain's end.
+    const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
+                                                     : 1.0 + std::cos((grain.pos - grain.attack) * kPi / (1.0 - grain.attack));
+    const double v = value * (kGrainLevel * envelope);
+    sumL += v * grain.gainL;
+    sumR += v * grain.gainR;
+    ++sounding;
+    grain.pos += grain.increment;
+    if (grain.pos >= 1.0)
+      grain.active = false;
+  }
+
+  if (mSource)
+    mSource->EndReading();
+
+  // Sounding grains add as uncorrelated signals: scale by 1/sqrt(n) to keep the level steady.
+  const double grainNorm = 1.0 / std::sqrt(static_cast<double>(std::max(sounding, 1)));
+  const double dryL = sumL * grainNorm;
+  const double dryR = sumR * grainNorm;
+
+  mDoublerPhase += kDoublerModHz / sampleRate;
+  if (mDoublerPhase >= 1.0)
+    mDoublerPhase -= 1.0;
+  const double modPhase = 2.0 * kPi * mDoublerPhase;
+  const double s1 = std::sin(modPhase);
+  const double s2 = std::sin(modPhase + kDoublerRightModPhase);
+  const double framesPerMs = sampleRate / kMsPerSecond;
+  // The taps read what earlier frames wrote; this frame's write follows.
+  const double tapL = ReadTap(mDelayL, framesPerMs * (doublerTimeMs + kDoublerModDepthMs * s1));
+  const double tapR = ReadTap(mDelayR, framesPerMs * (kDoublerRightTimeScale * doublerTimeMs + kDoublerModDepthMs * s2));
+
+  const double norm = 1.0 / std::sqrt(1.0 + doubling * doubling);
+  scopeL = (dryL + doubling * tapL) * norm;
+  scopeR = (dryR + doubling * tapR) * norm;
+
+  mDelayL[mDelayIndex] = static_cast<float>(std::tanh(dryL + doublerFeedback * tapL));
+  mDelayR[mDelayIndex] = static_cast<float>(std::tanh(dryR + doublerFeedback * tapR));
+  mDelayIndex = (mDelayIndex + 1) & kDelayIndexMask;
+
+  outL = scopeL * volume;
+  outR = scopeR * volume;
+}

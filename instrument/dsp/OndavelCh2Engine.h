@@ -1,0 +1,78 @@
+// Channel 2, the granular voice: up to kMaxGrains short grains cut from the loaded sample at a
+// randomised rate, each with a random length, a raised-cosine envelope, an equal-power pan and a
+// start near a playhead that travels through the sample at the grain pitch; their sum runs
+// through a stereo doubler (two modulated delay lines with saturating feedback). Process runs
+// once per frame on the audio thread and reads the sample only through OndavelSample's reading
+// bracket. All memory (grain slots, delay lines) is part of the object: build it on the heap.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "instrument/dsp/RelaxedValue.h"
+#include "instrument/sample/OndavelSample.h"
+
+class OndavelCh2Engine
+{
+public:
+  static constexpr int kMaxGrains = 64;
+  static constexpr int kDelayLineSize = 65536;
+  static constexpr int kDelayIndexMask = kDelayLineSize - 1;
+  static constexpr uint32_t kDefaultRngSeed = 0x0051EED3;
+
+  struct Grain
+  {
+    bool active = false;
+    double pos = 0.0;        // progress through the grain, 0..1
+    double increment = 0.0;  // progress per frame, 1 / length in frames
+    double pitchHz = 0.0;
+    double gainL = 0.0;
+    double gainR = 0.0;
+    double attack = 0.0;     // fraction of the grain's life at which the envelope peaks
+    double start = 0.0;      // sample frame where the grain begins
+    double span = 0.0;       // sample frames the grain travels through; 0 without a sample
+  };
+
+  // One stereo frame. scopeL/scopeR are the signal before mVolume.
+  void Process(double& outL, double& outR, double& scopeL, double& scopeR);
+
+  // Claims the first free slot for a new grain; does nothing when all slots sound.
+  void SpawnGrain();
+
+  // The xorshift generator: each draw steps the state once.
+  uint32_t NextRandom();
+  double RandomUniform();  // [0, 1), 24 bits
+  double RandomSigned();   // [-1, 1)
+
+  double mSampleRate = 44100.0;
+  OndavelSample* mSource = nullptr;
+  RelaxedValue<double> mVolume {1.0};
+  RelaxedValue<double> mDensity {8.0};
+  RelaxedValue<double> mDensitySpread {0.5};
+  RelaxedValue<double> mDurationMs {120.0};
+  RelaxedValue<double> mDurationSpread {0.33};
+  RelaxedValue<double> mPitchHz {440.0};
+  RelaxedValue<double> mEnvShape {0.5};
+  RelaxedValue<double> mStereoSpread {0.6};
+  RelaxedValue<double> mJitter {0.35};
+  RelaxedValue<double> mDoubling {0.0};
+  RelaxedValue<double> mDoublerTimeMs {20.0};
+  RelaxedValue<double> mDoublerFeedback {0.0};
+  std::array<Grain, kMaxGrains> mGrains {};
+  double mPlayhead = 0.0;
+  double mSpawnCountdown = 0.0;
+  uint32_t mRngState = kDefaultRngSeed;
+  std::array<float, kDelayLineSize> mDelayL {};
+  std::array<float, kDelayLineSize> mDelayR {};
+  int mDelayIndex = 0;
+  double mDoublerPhase = 0.0;
+  std::atomic<int> mGrainsSpawned {0};
+  RelaxedValue<float> mLastGrainPan {0.0f};
+
+private:
+  OndavelSample::View ReadSource() const noexcept;
+  void StepPlayhead(double pitchHz);
+  double GrainValue(const Grain& grain) const noexcept;
+  double ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept;
+};
