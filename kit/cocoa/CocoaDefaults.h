@@ -1,0 +1,35 @@
+// The user defaults: a small key-to-bytes store kept in one file. The standard store lives in
+// the XDG config folder, in a folder named after the running program, as the platform keeps
+// one defaults domain per application (a plug-in therefore shares its host's store). Each
+// change is written at once, through a temporary file renamed over the old one, so a crash
+// never leaves a half-written store.
+#pragma once
+
+#include "kit/cocoa/CocoaURL.h"
+
+#include <optional>
+#include <string>
+
+namespace cocoa
+{
+
+class UserDefaults
+{
+public:
+  explicit UserDefaults(std::string filePath) : mFilePath(std::move(filePath)) {}
+
+  // The store of the running program: <config>/<program name>/user-defaults.json.
+  static UserDefaults& Standard();
+
+  // Replaces the entry of key; false when the store could not be written.
+  bool SetObject(const Data& value, const std::string& key);
+  // Empty when there is no entry (or the store file is unreadable or damaged).
+  std::optional<Data> DataForKey(const std::string& key) const;
+
+  const std::string& FilePath() const { return mFilePath; }
+
+private:
+  std::string mFilePath;
+};
+
+} // namespace cocoa

@@ -1,0 +1,257 @@
+#include "kit/webview/WebKitGtkWebViewBackend.h"
+
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <random>
+#include <string>
+
+namespace iplug
+{
+namespace
+{
+
+// Random bits in the bridge's token; enough that a frame cannot guess it.
+constexpr int kTokenWords = 4;
+
+std::string MakeToken()
+{
+  std::random_device source;
+  std::string token;
+  for (int i = 0; i < kTokenWords; ++i)
+  {
+    char word[9];
+    std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(source()));
+    token += word;
+  }
+  return token;
+}
+
+std::string PathOfFileURI(const char* uri)
+{
+  if (!uri)
+    return {};
+  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  std::string result = path ? path : "";
+  g_free(path);
+  return result;
+}
+
+class WebKitGtkWebViewBackend final : public WebViewBackend
+{
+public:
+  WebKitGtkWebViewBackend(GtkContainer* parent, WebViewBackendClient& client)
+    : mClient(client)
+  {
+    mContent = webkit_user_content_manager_new();
+    mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent, nullptr));
+    g_object_ref_sink(mView);
+    g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    mDownloadHandler =
+      g_signal_connect(webkit_web_view_get_context(mView), "download-started", G_CALLBACK(OnDownloadStarted), this);
+    if (parent)
+      gtk_container_add(parent, GTK_WIDGET(mView));
+    gtk_widget_show(GTK_WIDGET(mView));
+  }
+
+  ~WebKitGtkWebViewBackend() override
+  {
+    g_signal_handler_disconnect(webkit_web_view_get_context(mView), mDownloadHandler);
+    g_signal_handlers_disconnect_by_data(mView, this);
+    g_signal_handlers_disconnect_by_data(mContent, this);
+    for (WebKitDownload* download : mDownloads)
+    {
+      g_signal_handlers_disconnect_by_data(download, this);
+      g_object_unref(download);
+    }
+    gtk_widget_destroy(GTK_WIDGET(mView));
+    g_object_unref(mView);
+    g_object_unref(mContent);
+  }
+
+  void LoadFile(const std::string& path, const std::string&) override
+  {
+    // No file access beyond what a page's own elements load: the universal file-access
+    // settings stay off, so the page cannot read files elsewhere by script.
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri)
+      webkit_web_view_load_uri(mView, uri);
+    g_free(uri);
+  }
+
+  void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView, html.c_str(), nullptr); }
+
+  void EvaluateScript(const std::string& script) override
+  {
+    webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  void InstallMessageBridge(const std::string& functionName, const std::string& handlerName) override
+  {
+    mToken = MakeToken();
+    const std::string signal = "script-message-received::" + handlerName;
+    g_signal_connect(mContent, signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler(mContent, handlerName.c_str());
+    const std::string source = "(function () {\n"
+                               "  var handler = window.webkit.messageHandlers[" +
+                               nlohmann::json(handlerName).dump() +
+                               "];\n"
+                               "  var token = " +
+                               nlohmann::json(mToken).dump() +
+                               ";\n"
+                               "  window[" +
+                               nlohmann::json(functionName).dump() +
+                               "] = function (m) { handler.postMessage(token + JSON.stringify(m)); };\n"
+                               "})();\n";
+    WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(mContent, script);
+    webkit_user_script_unref(script);
+  }
+
+  void SetDeveloperExtras(bool enabled) override
+  {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(mView), enabled);
+  }
+
+  void SetBounds(int, int, int width, int height) override
+  {
+    gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
+  }
+
+private:
+  static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    if (event == WEBKIT_LOAD_STARTED)
+      backend->mClient.OnBackendLoadStarted();
+    else if (event == WEBKIT_LOAD_FINISHED)
+      backend->mClient.OnBackendLoadFinished();
+  }
+
+  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+      return;
+    gchar* text = jsc_value_to_string(value);
+    std::string body = text ? text : "";
+    g_free(text);
+    WebViewScriptMessage message;
+    const char* uri = webkit_web_view_get_uri(backend->mView);
+    message.pageURI = uri ? uri : "";
+    message.fromTopFrame = !backend->mToken.empty() && body.compare(0, backend->mToken.size(), backend->mToken) == 0;
+    message.body = message.fromTopFrame ? body.substr(backend->mToken.size()) : body;
+    backend->mClient.OnBackendScriptMessage(message);
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    {
+      WebKitURIResponse* response =
+        webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+      const char* mime = webkit_uri_response_get_mime_type(response);
+      if (backend->mClient.OnBackendDecideDownload(mime ? mime : ""))
+        webkit_policy_decision_download(decision);
+      else
+        webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebViewNavigation navigation;
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    navigation.uri = uri ? uri : "";
+    navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
+    navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    // The view never opens windows of its own.
+    if (backend->mClient.OnBackendDecideNavigation(navigation) && !navigation.newWindow)
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    if (webkit_download_get_web_view(download) != backend->mView)
+      return;
+    backend->mDownloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), self);
+    g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), self);
+    g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), self);
+  }
+
+  static gboolean OnDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    const std::string path = backend->mClient.OnBackendDownloadDestination(suggested ? suggested : "");
+    gchar* uri = path.empty() ? nullptr : g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri)
+      webkit_download_set_destination(download, uri);
+    else
+      webkit_download_cancel(download);
+    g_free(uri);
+    return TRUE;
+  }
+
+  static void OnDownloadFailed(WebKitDownload* download, GError*, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    // WebKit still emits "finished" after a failure; only the failure is reported.
+    g_object_set_data(G_OBJECT(download), "ondavel-failed", GINT_TO_POINTER(1));
+    const char* destination = webkit_download_get_destination(download);
+    backend->mClient.OnBackendDownloadFailed(destination ? destination : "");
+  }
+
+  static void OnDownloadFinished(WebKitDownload* download, gpointer self)
+  {
+    auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
+    const bool failed = g_object_get_data(G_OBJECT(download), "ondavel-failed") != nullptr;
+    const std::string path = PathOfFileURI(webkit_download_get_destination(download));
+    backend->Forget(download);
+    if (!failed)
+      backend->mClient.OnBackendDownloadFinished(path);
+  }
+
+  void Forget(WebKitDownload* download)
+  {
+    for (auto it = mDownloads.begin(); it != mDownloads.end(); ++it)
+      if (*it == download)
+      {
+        g_signal_handlers_disconnect_by_data(download, this);
+        mDownloads.erase(it);
+        g_object_unref(download);
+        return;
+      }
+  }
+
+  WebViewBackendClient& mClient;
+  WebKitUserContentManager* mContent = nullptr;
+  WebKitWebView* mView = nullptr;
+  gulong mDownloadHandler = 0;
+  std::string mToken;
+  std::vector<WebKitDownload*> mDownloads;
+};
+
+} // namespace
+
+WebViewBackendFactory MakeWebKitGtkWebViewBackendFactory()
+{
+  return [](void* pParent, WebViewBackendClient& client) -> std::unique_ptr<WebViewBackend> {
+    GtkContainer* parent = pParent ? GTK_CONTAINER(pParent) : nullptr;
+    return std::make_unique<WebKitGtkWebViewBackend>(parent, client);
+  };
+}
+
+} // namespace iplug
