@@ -1,0 +1,245 @@
+// The page: builds its controls from the instrument's parameter description, routes the
+// instrument's calls to the controls and the drawing, and posts the user's changes back.
+
+import {
+  MsgTag, CtrlTag, kScopeFrames, kScopeBytes, kSpectrumBins, kSpectrumFrameBytes,
+  base64DecodeInto, base64DecodedLength, base64ToBytes, decodeGrainReport, decodeSampleLoaded,
+  decodeScopeInto, decodeSpectrumInto, decodeText, parseParamDescription, arbitraryMessage,
+  beginGestureMessage, paramValueMessage, endGestureMessage,
+} from './protocol.js';
+import { buildParams } from './params.js';
+import { Section } from './paramNames.js';
+import { buildDock, buildVisualPanel } from './layout.js';
+import { defaultUIState, encodeUIState, decodeUIState } from './uistate.js';
+import { SampleDrop } from './sample.js';
+import { Scene } from './visuals/scene.js';
+
+const kMidiFlashMs = 140;
+const kStatusMs = 4000;
+const kNoSampleText = 'Drop a sample anywhere';
+
+const $ = (id) => document.getElementById(id);
+const post = (message) => window.OndavelBridge.post(message);
+const utf8 = new TextEncoder();
+
+const scene = new Scene($('backdrop'), $('scene'));
+let params = [];
+const controlsById = new Map();
+let uiState = defaultUIState();
+let lastSentState = encodeUIState(uiState);
+let statusTimer = 0;
+let midiTimer = 0;
+
+// Display messages arrive fifty times a second: their bytes land in reused buffers.
+const scratch = new Uint8Array(Math.max(kScopeBytes, kSpectrumFrameBytes));
+const scopeLeft = new Float32Array(kScopeFrames);
+const scopeRight = new Float32Array(kScopeFrames);
+const magnitudes = new Float32Array(kSpectrumBins);
+const phases = new Float32Array(kSpectrumBins);
+
+function decodeDisplayPayload(text) {
+  if (base64DecodedLength(text) > scratch.length) return null;
+  return scratch.subarray(0, base64DecodeInto(text, scratch));
+}
+
+function showParam(param) {
+  scene.setValue(param.name, param.value);
+  const control = controlsById.get(param.id);
+  if (control) control.showValue();
+}
+
+function gesture(param, kind, normalized) {
+  if (kind === 'begin') {
+    post(beginGestureMessage(param.id));
+  } else if (kind === 'set') {
+    param.normalized = normalized;
+    showParam(param);
+    post(paramValueMessage(param.id, normalized));
+  } else {
+    post(endGestureMessage(param.id));
+  }
+}
+
+function onDescription(entries) {
+  params = buildParams(entries);
+  controlsById.clear();
+  for (const param of params) scene.setValue(param.name, param.value);
+  const sound = params.filter((p) => p.section === Section.Chord || p.section === Section.Grain || p.section === Section.Output);
+  const visual = params.filter((p) => !sound.includes(p));
+  buildDock($('dock'), sound, gesture, controlsById);
+  buildVisualPanel($('visual-sections'), visual, gesture, controlsById);
+}
+
+function onParamValue(paramIdx, value) {
+  const param = params.find((p) => p.id === paramIdx);
+  if (!param || !Number.isFinite(value)) return;
+  param.normalized = Math.min(1, Math.max(0, value));
+  showParam(param);
+}
+
+// ---- The page's own state ----
+
+function applyUIState() {
+  $('visuals').hidden = !uiState.visualsOpen;
+  $('toggle-visuals').setAttribute('aria-pressed', String(uiState.visualsOpen));
+  $('dock').hidden = !uiState.controlsOpen;
+  $('toggle-controls').setAttribute('aria-pressed', String(uiState.controlsOpen));
+  showSampleName();
+}
+
+function stateChanged() {
+  applyUIState();
+  const text = encodeUIState(uiState);
+  if (text === lastSentState) return;
+  lastSentState = text;
+  post(arbitraryMessage(MsgTag.UIState, utf8.encode(text)));
+}
+
+function onRestoredState(text) {
+  const restored = decodeUIState(text);
+  if (!restored) return;
+  uiState = restored;
+  lastSentState = encodeUIState(uiState);
+  applyUIState();
+}
+
+// ---- Sample ----
+
+function showSampleName() {
+  if (statusTimer) return;
+  const element = $('sample-name');
+  element.textContent = uiState.sampleName || kNoSampleText;
+  element.classList.toggle('is-empty', !uiState.sampleName);
+  element.classList.remove('is-error', 'is-busy');
+}
+
+function showStatus(text, className) {
+  const element = $('sample-name');
+  clearTimeout(statusTimer);
+  element.textContent = text;
+  element.classList.remove('is-empty', 'is-error', 'is-busy');
+  element.classList.add(className);
+  statusTimer = setTimeout(() => {
+    statusTimer = 0;
+    showSampleName();
+  }, kStatusMs);
+}
+
+const sampleDrop = new SampleDrop(post, (name) => showStatus(`Loading ${name}…`, 'is-busy'));
+
+function onSampleLoaded(ok) {
+  const name = sampleDrop.takePendingName();
+  clearTimeout(statusTimer);
+  statusTimer = 0;
+  if (!ok) {
+    showStatus('That file could not be loaded', 'is-error');
+    return;
+  }
+  if (name !== null) uiState.sampleName = name;
+  stateChanged();
+}
+
+function onSampleName(name) {
+  uiState.sampleName = name;
+  stateChanged();
+}
+
+// ---- Calls from the instrument ----
+
+function onArbitraryMessage(msgTag, text) {
+  switch (msgTag) {
+    case MsgTag.Scope: {
+      const bytes = decodeDisplayPayload(text);
+      if (bytes && decodeScopeInto(bytes, scopeLeft, scopeRight)) {
+        scene.particles.addScope(scopeLeft, scopeRight, scene.value('CH2 Scope Phase', 0));
+      }
+      break;
+    }
+    case MsgTag.GrainReport: {
+      const report = decodeGrainReport(base64ToBytes(text));
+      if (report) scene.particles.addGrains(report.count, report.pan);
+      break;
+    }
+    case MsgTag.ParamDescription: {
+      const entries = parseParamDescription(decodeText(base64ToBytes(text)));
+      if (entries) onDescription(entries);
+      break;
+    }
+    case MsgTag.SampleLoaded:
+      onSampleLoaded(decodeSampleLoaded(base64ToBytes(text)));
+      break;
+    case MsgTag.SampleName:
+      onSampleName(decodeText(base64ToBytes(text)));
+      break;
+    case MsgTag.RestoredUIState:
+      onRestoredState(decodeText(base64ToBytes(text)));
+      break;
+    default:
+      break;
+  }
+}
+
+function onControlMessage(ctrlTag, text) {
+  if (ctrlTag !== CtrlTag.Spectrum) return;
+  const bytes = decodeDisplayPayload(text);
+  if (bytes && decodeSpectrumInto(bytes, magnitudes, phases)) scene.spectrum.push(magnitudes);
+}
+
+function flashMidi() {
+  const light = $('midi');
+  light.classList.add('is-lit');
+  clearTimeout(midiTimer);
+  midiTimer = setTimeout(() => light.classList.remove('is-lit'), kMidiFlashMs);
+}
+
+function onInstrumentCall(name, args) {
+  switch (name) {
+    case 'SAMFD':
+      onArbitraryMessage(Number(args[0]), String(args[2] ?? ''));
+      break;
+    case 'SCMFD':
+      onControlMessage(Number(args[0]), String(args[3] ?? ''));
+      break;
+    case 'SPVFD':
+      onParamValue(Number(args[0]), Number(args[1]));
+      break;
+    case 'SMMFD':
+      flashMidi();
+      break;
+    case 'SetVersionLabel':
+      $('version').textContent = args[0] ? `v${args[0]}` : '';
+      break;
+    case 'EnablePluginFit':
+      document.documentElement.classList.add('plugin-fit');
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Wiring ----
+
+function wire() {
+  $('browse').addEventListener('click', () => post(arbitraryMessage(MsgTag.BrowseSample)));
+  $('save-project').addEventListener('click', () => post(arbitraryMessage(MsgTag.SaveProject)));
+  $('open-project').addEventListener('click', () => post(arbitraryMessage(MsgTag.OpenProject)));
+  $('product-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    post(arbitraryMessage(MsgTag.OpenWebPage));
+  });
+  $('toggle-visuals').addEventListener('click', () => {
+    uiState.visualsOpen = !uiState.visualsOpen;
+    stateChanged();
+  });
+  $('toggle-controls').addEventListener('click', () => {
+    uiState.controlsOpen = !uiState.controlsOpen;
+    stateChanged();
+  });
+  sampleDrop.attach(document.body, $('sample-file'), $('drop-hint'));
+  applyUIState();
+}
+
+wire();
+window.OndavelPage = { recentFrameTimes: () => scene.recentFrameTimes() };
+window.OndavelBridge.attach(onInstrumentCall);
+scene.start();

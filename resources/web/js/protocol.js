@@ -1,0 +1,177 @@
+// The page's half of the instrument protocol: message tags, payload sizes, base64, the
+// decoders of what the instrument sends and the builders of what the page posts.
+// Pure functions over strings and typed arrays, so Node can test them without a browser.
+
+export const MsgTag = Object.freeze({
+  ParamDescription: -1,
+  SampleData: 0,
+  SampleLoaded: 1,
+  GrainReport: 2,
+  BrowseSample: 3,
+  SampleName: 4,
+  UIState: 5,
+  RestoredUIState: 6,
+  SaveProject: 7,
+  OpenProject: 8,
+  Scope: 9,
+  OpenWebPage: 14,
+});
+
+export const CtrlTag = Object.freeze({ Spectrum: 0 });
+
+export const kSampleLoadedBytes = 1;
+export const kGrainReportBytes = 8;
+export const kScopeFrames = 1600;
+export const kScopeBytes = 2 * kScopeFrames * 4;
+export const kSpectrumBins = 512;
+export const kSpectrumHeaderBytes = 12;
+export const kSpectrumFrameBytes = kSpectrumHeaderBytes + 2 * kSpectrumBins * 4;
+
+// Base64 of RFC 4648, standard alphabet. The decoder writes into a caller's buffer so the
+// 50 Hz display messages reuse one allocation.
+const kAlphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+const kDecodeTable = (() => {
+  const table = new Int16Array(128).fill(-1);
+  for (let i = 0; i < kAlphabet.length; i++) table[kAlphabet.charCodeAt(i)] = i;
+  return table;
+})();
+
+export function base64DecodedLength(text) {
+  let n = text.length;
+  while (n > 0 && text.charCodeAt(n - 1) === 61 /* '=' */) n--;
+  return Math.floor((n * 3) / 4);
+}
+
+// Decodes into target (a Uint8Array at least base64DecodedLength(text) long); returns the
+// number of bytes written. Characters outside the alphabet end the data.
+export function base64DecodeInto(text, target) {
+  let bits = 0;
+  let count = 0;
+  let out = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    const v = c < 128 ? kDecodeTable[c] : -1;
+    if (v < 0) break;
+    bits = ((bits << 6) | v) & 0xffffff;
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      if (out >= target.length) return out;
+      target[out++] = (bits >> count) & 0xff;
+    }
+  }
+  return out;
+}
+
+export function base64ToBytes(text) {
+  const bytes = new Uint8Array(base64DecodedLength(text));
+  const n = base64DecodeInto(text, bytes);
+  return n === bytes.length ? bytes : bytes.subarray(0, n);
+}
+
+export function bytesToBase64(bytes) {
+  let text = '';
+  let i = 0;
+  for (; i + 2 < bytes.length; i += 3) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + kAlphabet[(v >> 6) & 63] + kAlphabet[v & 63];
+  }
+  const rest = bytes.length - i;
+  if (rest === 1) {
+    const v = bytes[i] << 16;
+    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + '==';
+  } else if (rest === 2) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + kAlphabet[(v >> 6) & 63] + '=';
+  }
+  return text;
+}
+
+const utf8Decoder = new TextDecoder('utf-8');
+const utf8Encoder = new TextEncoder();
+
+export function base64ToText(text) {
+  return utf8Decoder.decode(base64ToBytes(text));
+}
+
+export function textToBase64(text) {
+  return bytesToBase64(utf8Encoder.encode(text));
+}
+
+// ---- Payloads from the instrument ----
+
+export function decodeSampleLoaded(bytes) {
+  return bytes.length >= kSampleLoadedBytes && bytes[0] === 1;
+}
+
+export function decodeGrainReport(bytes) {
+  if (bytes.length < kGrainReportBytes) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, kGrainReportBytes);
+  return { count: view.getInt32(0, true), pan: view.getFloat32(4, true) };
+}
+
+// Copies the two scope channels out of a payload into left and right (Float32Array of
+// kScopeFrames each); false when the payload is short.
+export function decodeScopeInto(bytes, left, right) {
+  if (bytes.length < kScopeBytes) return false;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, kScopeBytes);
+  const rightOffset = kScopeFrames * 4;
+  for (let i = 0; i < kScopeFrames; i++) {
+    left[i] = view.getFloat32(i * 4, true);
+    right[i] = view.getFloat32(rightOffset + i * 4, true);
+  }
+  return true;
+}
+
+// Reads a spectrum frame: its control tag, and its magnitudes and phases copied into the
+// given arrays (kSpectrumBins each). Null when the payload is short or not one channel.
+export function decodeSpectrumInto(bytes, magnitudes, phases) {
+  if (bytes.length < kSpectrumFrameBytes) return null;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, kSpectrumFrameBytes);
+  const ctrlTag = view.getInt32(0, true);
+  const channels = view.getInt32(4, true);
+  if (channels !== 1) return null;
+  const phaseOffset = kSpectrumHeaderBytes + kSpectrumBins * 4;
+  for (let k = 0; k < kSpectrumBins; k++) {
+    magnitudes[k] = view.getFloat32(kSpectrumHeaderBytes + k * 4, true);
+    phases[k] = view.getFloat32(phaseOffset + k * 4, true);
+  }
+  return { ctrlTag, channelOffset: view.getInt32(8, true) };
+}
+
+export function decodeText(bytes) {
+  return utf8Decoder.decode(bytes);
+}
+
+// The description arrives as JSON text {"id":"params","params":[...]}; null when it is not one.
+export function parseParamDescription(jsonText) {
+  let doc;
+  try {
+    doc = JSON.parse(jsonText);
+  } catch (error) {
+    if (error instanceof SyntaxError) return null;
+    throw error;
+  }
+  if (!doc || doc.id !== 'params' || !Array.isArray(doc.params)) return null;
+  return doc.params;
+}
+
+// ---- Messages to the instrument ----
+
+export function arbitraryMessage(msgTag, bytes) {
+  const message = { msg: 'SAMFUI', msgTag, ctrlTag: -1 };
+  if (bytes && bytes.length > 0) message.data = bytesToBase64(bytes);
+  return message;
+}
+
+export function beginGestureMessage(paramIdx) {
+  return { msg: 'BPCFUI', paramIdx };
+}
+
+export function paramValueMessage(paramIdx, value) {
+  return { msg: 'SPVFUI', paramIdx, value };
+}
+
+export function endGestureMessage(paramIdx) {
+  return { msg: 'EPCFUI', paramIdx };
+}

@@ -1,0 +1,184 @@
+// The granular voice: a mote of light for every grain the instrument reports, born at the
+// grain's place in the stereo field and drifting away as it fades, and the two scope channels
+// drawn as a figure (left against a delayed right) that leaves a trail of its last shapes.
+
+import { kScopeFrames } from '../protocol.js';
+
+const kMaxParticles = 600;
+const kMaxSpawnPerReport = 12;
+const kParticleLife = [1.2, 2.6];       // seconds, shortest and longest
+const kPanReach = 0.4;                   // of the width, at spread 1
+const kDriftPerSecond = 0.05;            // of the shorter side, at motion 1
+const kParticleRadius = 7;               // pixels at size 1 on a 747-pixel-high view
+const kSpriteSize = 64;
+const kScopePoints = 400;
+const kMaxTrail = 24;
+const kTrailPerUnit = 8;                 // kept shapes per unit of the trail setting
+const kScopeReach = 0.2;                 // of the shorter side, at spread 1
+const kScopeTurnPerSecond = 0.08;        // radians, at motion 1
+const kGainLimits = [1, 10];
+
+export class ParticleView {
+  constructor() {
+    this.x = new Float32Array(kMaxParticles);
+    this.y = new Float32Array(kMaxParticles);
+    this.vx = new Float32Array(kMaxParticles);
+    this.vy = new Float32Array(kMaxParticles);
+    this.age = new Float32Array(kMaxParticles);
+    this.life = new Float32Array(kMaxParticles);
+    this.next = 0;
+    this.pendingSpawns = [];
+    this.sprite = null;
+    this.spriteHue = null;
+    this.curves = [];
+    for (let i = 0; i < kMaxTrail; i++) this.curves.push(new Float32Array(kScopePoints * 2));
+    this.curveCount = 0;
+    this.newestCurve = -1;
+    this.gain = kGainLimits[0];
+    this.rotation = 0;
+    this.seed = 12345;
+  }
+
+  random() {
+    this.seed = (this.seed * 1664525 + 1013904223) >>> 0;
+    return this.seed / 4294967296;
+  }
+
+  // A grain report: count grains started, the newest at pan (-1 left .. +1 right).
+  addGrains(count, pan) {
+    const n = Math.min(kMaxSpawnPerReport, Math.max(0, count | 0));
+    if (n > 0 && Number.isFinite(pan)) this.pendingSpawns.push(n, Math.min(1, Math.max(-1, pan)));
+  }
+
+  // A scope snapshot: left and right, kScopeFrames values each; the delay is in frames.
+  addScope(left, right, delayFrames) {
+    const delay = Math.min(kScopeFrames - kScopePoints, Math.max(0, Math.round(delayFrames)));
+    const stride = (kScopeFrames - delay) / kScopePoints;
+    const curve = this.curves[(this.newestCurve + 1) % kMaxTrail];
+    let peak = 0;
+    for (let j = 0; j < kScopePoints; j++) {
+      const i = delay + Math.floor(j * stride);
+      const a = left[i];
+      const b = right[i - delay];
+      curve[2 * j] = a;
+      curve[2 * j + 1] = b;
+      peak = Math.max(peak, Math.abs(a), Math.abs(b));
+    }
+    this.newestCurve = (this.newestCurve + 1) % kMaxTrail;
+    this.curveCount = Math.min(kMaxTrail, this.curveCount + 1);
+    const wanted = peak > 1e-6 ? 0.9 / peak : kGainLimits[1];
+    const target = Math.min(kGainLimits[1], Math.max(kGainLimits[0], wanted));
+    this.gain += (target - this.gain) * (target < this.gain ? 0.5 : 0.05);
+  }
+
+  spriteFor(hue) {
+    const rounded = Math.round(hue);
+    if (this.sprite && this.spriteHue === rounded) return this.sprite;
+    const canvas = this.sprite || document.createElement('canvas');
+    canvas.width = kSpriteSize;
+    canvas.height = kSpriteSize;
+    const c = canvas.getContext('2d');
+    const half = kSpriteSize / 2;
+    const glow = c.createRadialGradient(half, half, 0, half, half, half);
+    glow.addColorStop(0, `hsl(${rounded} 100% 92% / 1)`);
+    glow.addColorStop(0.18, `hsl(${rounded} 95% 70% / 0.75)`);
+    glow.addColorStop(0.5, `hsl(${rounded} 90% 50% / 0.18)`);
+    glow.addColorStop(1, `hsl(${rounded} 90% 40% / 0)`);
+    c.clearRect(0, 0, kSpriteSize, kSpriteSize);
+    c.fillStyle = glow;
+    c.fillRect(0, 0, kSpriteSize, kSpriteSize);
+    this.sprite = canvas;
+    this.spriteHue = rounded;
+    return canvas;
+  }
+
+  draw(frame) {
+    const { ctx, width, height, dt } = frame;
+    const v = frame.value;
+    const shorter = Math.min(width, height);
+    const spread = v('CH2 Spread', 1);
+    const motion = v('CH2 Motion', 1);
+    const stereo = v('Ch2 Stereo Spread', 60) / 100;
+    this.rotation += motion * kScopeTurnPerSecond * dt;
+
+    for (let k = 0; k < this.pendingSpawns.length; k += 2) {
+      const n = this.pendingSpawns[k];
+      const pan = this.pendingSpawns[k + 1];
+      for (let g = 0; g < n; g++) this.spawn(width, height, shorter, pan, spread, motion, stereo);
+    }
+    this.pendingSpawns.length = 0;
+
+    for (let i = 0; i < kMaxParticles; i++) {
+      if (this.age[i] >= this.life[i]) continue;
+      this.age[i] += dt;
+      this.x[i] += this.vx[i] * dt;
+      this.y[i] += this.vy[i] * dt;
+    }
+    if (v('CH2 Show', 1) < 0.5) return;
+
+    const brightness = v('CH2 Brightness', 1) * (v('Mute', 0) >= 0.5 ? 0.35 : 1);
+    const hue = v('CH2 Hue', 32);
+    ctx.globalCompositeOperation = 'lighter';
+    this.drawScope(ctx, width, height, shorter, frame, hue, brightness, spread);
+
+    const sprite = this.spriteFor(hue);
+    const baseRadius = kParticleRadius * frame.scale * v('CH2 Size', 1);
+    for (let i = 0; i < kMaxParticles; i++) {
+      if (this.age[i] >= this.life[i]) continue;
+      const f = this.age[i] / this.life[i];
+      const alpha = Math.min(1, brightness * Math.pow(1 - f, 1.5) * Math.min(1, f * 12));
+      if (alpha < 0.01) continue;
+      const r = baseRadius * (0.6 + 1.2 * f);
+      ctx.globalAlpha = alpha;
+      ctx.drawImage(sprite, this.x[i] - r, this.y[i] - r, 2 * r, 2 * r);
+    }
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+  }
+
+  spawn(width, height, shorter, pan, spread, motion, stereo) {
+    const i = this.next;
+    this.next = (this.next + 1) % kMaxParticles;
+    const jitter = (this.random() - 0.5) * 0.06 * width;
+    this.x[i] = width / 2 + pan * kPanReach * width * spread + jitter;
+    this.y[i] = height / 2 + (this.random() + this.random() - 1) * 0.12 * height * spread;
+    const heading = this.random() * Math.PI * 2;
+    const speed = kDriftPerSecond * shorter * motion * (0.3 + this.random());
+    this.vx[i] = Math.cos(heading) * speed + pan * stereo * speed;
+    this.vy[i] = Math.sin(heading) * speed - 0.4 * speed;
+    this.age[i] = 0;
+    this.life[i] = kParticleLife[0] + (kParticleLife[1] - kParticleLife[0]) * this.random();
+  }
+
+  drawScope(ctx, width, height, shorter, frame, hue, brightness, spread) {
+    const v = frame.value;
+    const trail = Math.min(this.curveCount, Math.max(1, Math.round(v('CH2 Scope Trail', 1) * kTrailPerUnit)));
+    if (trail === 0 || this.curveCount === 0) return;
+    const reach = kScopeReach * shorter * spread * this.gain;
+    const cx = width / 2;
+    const cy = height / 2;
+    // Left against right, turned so a centred mono signal stands upright.
+    const turn = Math.PI / 4 + this.rotation;
+    const c = Math.cos(turn) * reach;
+    const s = Math.sin(turn) * reach;
+    ctx.lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
+    ctx.lineJoin = 'round';
+    for (let age = trail - 1; age >= 0; age--) {
+      const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
+      const fresh = 1 - age / trail;
+      const alpha = Math.min(1, 0.32 * brightness * fresh * fresh);
+      if (alpha < 0.01) continue;
+      ctx.beginPath();
+      for (let j = 0; j < kScopePoints; j++) {
+        const a = curve[2 * j];
+        const b = curve[2 * j + 1];
+        const x = cx + a * c - b * s;
+        const y = cy - (a * s + b * c);
+        if (j === 0) ctx.moveTo(x, y);
+        else ctx.lineTo(x, y);
+      }
+      ctx.strokeStyle = `hsl(${(hue + 12 * fresh).toFixed(0)} 85% ${(55 + 20 * fresh).toFixed(0)}% / ${alpha.toFixed(3)})`;
+      ctx.stroke();
+    }
+  }
+}

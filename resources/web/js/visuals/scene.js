@@ -1,0 +1,93 @@
+// The drawing loop: two canvases behind the controls, redrawn on every animation frame.
+// The background canvas is small and stretched by the browser, which blurs it into soft
+// light for free; the main canvas has the display's full pixel density and keeps a fading
+// trace of earlier frames, so moving light leaves trails.
+
+import { drawBackground, fadeTrails } from './background.js';
+import { SpectrumView } from './spectrum.js';
+import { FlowView } from './flow.js';
+import { ParticleView } from './particles.js';
+
+const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
+const kFrameRingSize = 512;
+const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
+
+export class Scene {
+  constructor(backCanvas, mainCanvas) {
+    this.back = backCanvas;
+    this.main = mainCanvas;
+    this.backContext = backCanvas.getContext('2d', { alpha: false });
+    this.context = mainCanvas.getContext('2d');
+    this.values = new Map();
+    this.spectrum = new SpectrumView();
+    this.flow = new FlowView();
+    this.particles = new ParticleView();
+    this.time = 0;
+    this.lastStamp = 0;
+    this.frameTimes = new Float32Array(kFrameRingSize);
+    this.frameCount = 0;
+    this.size = { width: 0, height: 0, dpr: 1 };
+    this.frame = (stamp) => this.draw(stamp);
+  }
+
+  // Plain values of parameters by name; the views read what they need.
+  setValue(name, plain) {
+    this.values.set(name, plain);
+  }
+
+  value(name, fallback) {
+    const v = this.values.get(name);
+    return v === undefined ? fallback : v;
+  }
+
+  start() {
+    requestAnimationFrame(this.frame);
+  }
+
+  fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const width = this.main.clientWidth;
+    const height = this.main.clientHeight;
+    const s = this.size;
+    if (width === s.width && height === s.height && dpr === s.dpr) return;
+    s.width = width;
+    s.height = height;
+    s.dpr = dpr;
+    this.main.width = Math.max(1, Math.round(width * dpr));
+    this.main.height = Math.max(1, Math.round(height * dpr));
+    this.back.width = Math.max(1, Math.ceil(width * kBackgroundScale));
+    this.back.height = Math.max(1, Math.ceil(height * kBackgroundScale));
+  }
+
+  draw(stamp) {
+    requestAnimationFrame(this.frame);
+    const begin = performance.now();
+    const dt = this.lastStamp ? Math.min(kMaxFrameSeconds, (stamp - this.lastStamp) / 1000) : 0;
+    this.lastStamp = stamp;
+    this.time += dt;
+    this.fit();
+    const frame = {
+      ctx: this.context,
+      width: this.main.width,
+      height: this.main.height,
+      scale: Math.min(this.main.width, this.main.height) / 747,
+      dpr: this.size.dpr,
+      dt,
+      time: this.time,
+      value: (name, fallback) => this.value(name, fallback),
+    };
+    drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
+    fadeTrails(frame, this.frameCount);
+    this.flow.draw(frame);
+    this.spectrum.draw(frame);
+    this.particles.draw(frame);
+    this.frameTimes[this.frameCount % kFrameRingSize] = performance.now() - begin;
+    this.frameCount++;
+  }
+
+  // The work times of the most recent frames, in milliseconds.
+  recentFrameTimes() {
+    const n = Math.min(this.frameCount, kFrameRingSize);
+    return Array.from(this.frameTimes.subarray(0, n));
+  }
+}
