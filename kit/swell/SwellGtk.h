@@ -1,0 +1,19 @@
+// The GTK 3 backend of the window layer: a dialog is a GtkWindow whose client area is a
+// GtkLayout (controls placed at their resource positions), with a GtkMenuBar above it when the
+// window has a menu; timers are GLib timeouts, modal dialogs run nested main loops, message
+// boxes are GtkMessageDialogs. gtk_init must have run; the program's main loop is gtk_main,
+// which SWELL_PostQuitMessage ends.
+#pragma once
+
+#include "kit/swell/SwellTypes.h"
+
+struct _GtkWidget;
+using GtkWidget = _GtkWidget;
+
+// Installs the GTK backend (SwellSetBackend).
+void SwellGtkInstall();
+
+// The window's GtkWindow, and its client area (a GtkLayout) where a view such as the editor
+// is put; null for a handle that is not a live window of this backend.
+GtkWidget* SwellGtkWindow(HWND hwnd);
+GtkWidget* SwellGtkClientArea(HWND hwnd);
