@@ -1,0 +1,182 @@
+// The decoders that go through the codec kit, the format choice of Decode, and the publish
+// side of the double buffer.
+#include "instrument/sample/OndavelSample.h"
+#include "instrument/sample/OndavelMixDown.h"
+#include "kit/codec/Codec.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace
+{
+
+using ondavel_sample::kMaxDecodedFrames;
+using ondavel_sample::MixDownFrame;
+
+// A stream's claimed length is trusted for the up-front reservation only this far: no real
+// file yields more frames per byte (very low-rate MP3 comes near 10), and a header that lies
+// cannot make us reserve far more than the file could fill. Longer real results still grow.
+constexpr size_t kMaxReservedFramesPerInputByte = 64;
+
+constexpr int kYieldsBeforeSleeping = 64;
+constexpr std::chrono::microseconds kReaderPollInterval {100};
+
+// Folds each block the library hands over straight into the mono result, so a long file never
+// holds an interleaved copy beside it.
+class MonoSink final : public kit::codec::FrameSink
+{
+public:
+  explicit MonoSink(size_t inputBytes) : mInputBytes(inputBytes) {}
+
+  bool Start(const kit::codec::StreamFormat& format) override
+  {
+    if (format.channels == 0 || format.sampleRate == 0)
+      return false;
+    mChannels = format.channels;
+    mSampleRate = format.sampleRate;
+    const uint64_t reserveCap = static_cast<uint64_t>(mInputBytes) * kMaxReservedFramesPerInputByte;
+    const uint64_t reserve = std::min({format.framesHint, reserveCap, static_cast<uint64_t>(kMaxDecodedFrames)});
+    try
+    {
+      mMono.reserve(static_cast<size_t>(reserve));
+    }
+    catch (const std::bad_alloc&)
+    {
+      return false;
+    }
+    return true;
+  }
+
+  bool TakeFrames(const float* interleaved, size_t numFrames) override
+  {
+    const size_t first = mMono.size();
+    if (numFrames > kMaxDecodedFrames - first)
+      return false;
+    try
+    {
+      mMono.resize(first + numFrames);
+    }
+    catch (const std::bad_alloc&)
+    {
+      return false;
+    }
+    const unsigned channels = mChannels;
+    for (size_t i = 0; i < numFrames; ++i)
+    {
+      const float* frame = interleaved + i * channels;
+      mMono[first + i] = MixDownFrame(channels, [frame](unsigned c) { return static_cast<double>(frame[c]); });
+    }
+    return true;
+  }
+
+  // Hands the result over when there is one; otherwise touches neither argument.
+  bool Deliver(std::vector<float>& out, double& sampleRate)
+  {
+    if (mMono.empty())
+      return false;
+    out = std::move(mMono);
+    sampleRate = static_cast<double>(mSampleRate);
+    return true;
+  }
+
+private:
+  size_t mInputBytes;
+  unsigned mChannels = 0;
+  unsigned mSampleRate = 0;
+  std::vector<float> mMono;
+};
+
+using CodecEntry = bool (*)(const unsigned char*, size_t, kit::codec::FrameSink&);
+
+bool DecodeThroughCodec(CodecEntry entry, const unsigned char* data, unsigned long size, std::vector<float>& out,
+                        double& sampleRate)
+{
+  if (data == nullptr)
+    return false;
+  MonoSink sink(size);
+  return entry(data, size, sink) && sink.Deliver(out, sampleRate);
+}
+
+constexpr unsigned long kMinDecodableBytes = 16;
+constexpr unsigned char kMpegSyncByte = 0xFF;
+constexpr unsigned char kMpegSyncMask = 0xE0;
+
+bool TagAt(const unsigned char* data, size_t offset, const char* tag)
+{
+  return std::memcmp(data + offset, tag, std::strlen(tag)) == 0;
+}
+
+} // namespace
+
+OndavelSample::~OndavelSample()
+{
+  std::vector<float>().swap(mBuffers[1]);
+  std::vector<float>().swap(mBuffers[0]);
+}
+
+bool OndavelSample::Decode(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+{
+  if (data == nullptr || size < kMinDecodableBytes)
+    return false;
+  if (TagAt(data, 0, "RIFF") && TagAt(data, 8, "WAVE"))
+    return DecodeWav(data, size, out, sampleRate);
+  if (TagAt(data, 0, "FORM") && (TagAt(data, 8, "AIFF") || TagAt(data, 8, "AIFC")))
+    return DecodeAiff(data, size, out, sampleRate);
+  if (TagAt(data, 0, "fLaC"))
+    return DecodeFlac(data, size, out, sampleRate);
+  if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncMask))
+    return DecodeMp3(data, size, out, sampleRate);
+  return DecodeWav(data, size, out, sampleRate) || DecodeFlac(data, size, out, sampleRate)
+         || DecodeMp3(data, size, out, sampleRate);
+}
+
+bool OndavelSample::DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+{
+  return DecodeThroughCodec(kit::codec::DecodeWavFamily, data, size, out, sampleRate);
+}
+
+bool OndavelSample::DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+{
+  return DecodeThroughCodec(kit::codec::DecodeNativeFlac, data, size, out, sampleRate);
+}
+
+bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+{
+  return DecodeThroughCodec(kit::codec::DecodeMpegAudio, data, size, out, sampleRate);
+}
+
+bool OndavelSample::Publish(const unsigned char* data, unsigned long size)
+{
+  const int idle = 1 - mActiveIndex.load(std::memory_order_relaxed);
+  double rate = 0.0;
+  if (!Decode(data, size, mBuffers[idle], rate))
+    return false;
+  mNumFrames[idle] = static_cast<int>(mBuffers[idle].size());
+  mSlotRates[idle] = rate;
+  mSampleRate = rate;
+  mActiveIndex.store(idle, std::memory_order_seq_cst);
+  WaitForReaderToLeaveOldSlot();
+  return true;
+}
+
+void OndavelSample::WaitForReaderToLeaveOldSlot() const noexcept
+{
+  // Paired with BeginReading's store and Read's load, both sequentially consistent: a frame
+  // that begins after this load sees the new index, so only a frame in progress now (odd
+  // epoch) can still hold the old slot, and it has left once the epoch moves on.
+  const uint32_t epoch = mReaderEpoch.load(std::memory_order_seq_cst);
+  if ((epoch & 1u) == 0u)
+    return;
+  for (int polls = 0; mReaderEpoch.load(std::memory_order_acquire) == epoch; ++polls)
+  {
+    if (polls < kYieldsBeforeSleeping)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(kReaderPollInterval);
+  }
+}

@@ -1,0 +1,137 @@
+// The WAV family through libsndfile: RIFF, RIFX, RF64 and Wave64 containers, read over memory
+// by virtual I/O. Other containers libsndfile knows (AIFF, AU, CAF, ...) are refused, both by
+// their first bytes and by the type libsndfile reports, so the family is exactly these four.
+#include "kit/codec/Codec.h"
+#include "kit/codec/MemoryStream.h"
+
+#include <sndfile.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace kit::codec
+{
+namespace
+{
+
+constexpr size_t kBlockSamples = 16384;
+// Integer samples come left-justified in 32 bits; this maps them onto [-1, 1).
+constexpr double kInt32Scale = 1.0 / 2147483648.0;
+constexpr size_t kMagicBytes = 12;
+
+bool HasWavFamilyMagic(const unsigned char* data, size_t size)
+{
+  if (size < kMagicBytes)
+    return false;
+  auto is = [data](size_t at, const char* text) { return std::memcmp(data + at, text, 4) == 0; };
+  if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE"))
+    return true;
+  return is(0, "riff");   // Wave64: the first bytes of its "riff" chunk identifier
+}
+
+bool IsWavFamilyType(int format)
+{
+  switch (format & SF_FORMAT_TYPEMASK)
+  {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsFloatSubtype(int format)
+{
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+MemoryStream& StreamOf(void* user) { return *static_cast<MemoryStream*>(user); }
+
+SF_VIRTUAL_IO MemoryIo()
+{
+  SF_VIRTUAL_IO io {};
+  io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(StreamOf(user).size); };
+  io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+    MemoryStream& stream = StreamOf(user);
+    if (!stream.Seek(offset, whence))
+      return -1;
+    return static_cast<sf_count_t>(stream.position);
+  };
+  io.read = [](void* destination, sf_count_t count, void* user) -> sf_count_t {
+    if (count <= 0)
+      return 0;
+    return static_cast<sf_count_t>(StreamOf(user).Read(destination, static_cast<size_t>(count)));
+  };
+  io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+  io.tell = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(StreamOf(user).position); };
+  return io;
+}
+
+struct SndfileCloser
+{
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
+bool ReadAll(SNDFILE* file, const SF_INFO& info, FrameSink& sink)
+{
+  const size_t channels = static_cast<size_t>(info.channels);
+  const size_t blockFrames = channels < kBlockSamples ? kBlockSamples / channels : 1;
+  std::vector<float> block(blockFrames * channels);
+  std::vector<int> integers;
+  const bool isFloat = IsFloatSubtype(info.format);
+  if (!isFloat)
+    integers.resize(block.size());
+
+  for (;;)
+  {
+    const sf_count_t got = isFloat ? sf_readf_float(file, block.data(), static_cast<sf_count_t>(blockFrames))
+                                   : sf_readf_int(file, integers.data(), static_cast<sf_count_t>(blockFrames));
+    if (got <= 0)
+      return true;
+    if (!isFloat)
+    {
+      for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i)
+        block[i] = static_cast<float>(static_cast<double>(integers[i]) * kInt32Scale);
+    }
+    if (!sink.TakeFrames(block.data(), static_cast<size_t>(got)))
+      return false;
+  }
+}
+
+} // namespace
+
+bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
+{
+  if (data == nullptr || !HasWavFamilyMagic(data, size))
+    return false;
+  try
+  {
+    MemoryStream stream {data, size};
+    SF_VIRTUAL_IO io = MemoryIo();
+    SF_INFO info {};
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &stream));
+    if (!file || !IsWavFamilyType(info.format) || info.channels <= 0 || info.samplerate <= 0)
+      return false;
+    const StreamFormat format {static_cast<unsigned>(info.channels), static_cast<unsigned>(info.samplerate),
+                               info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0};
+    return sink.Start(format) && ReadAll(file.get(), info, sink);
+  }
+  catch (const std::bad_alloc&)
+  {
+    return false;
+  }
+  catch (const std::length_error&)
+  {
+    return false;
+  }
+}
+
+} // namespace kit::codec

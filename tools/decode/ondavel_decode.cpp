@@ -1,0 +1,107 @@
+// ondavel-decode FILE [--out RAW]: decodes an audio file the way the instrument loads a sample,
+// prints "rate=<Hz> frames=<N>", and with --out writes the mono result as raw little-endian
+// float32. Exit status 1 when the file does not decode, 2 on bad arguments.
+#include "instrument/sample/OndavelSample.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kExitUndecodable = 1;
+constexpr int kExitUsage = 2;
+constexpr size_t kWriteBlockSamples = 16384;
+
+struct FileCloser
+{
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes)
+{
+  File file(std::fopen(path, "rb"));
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+    return false;
+  const long length = std::ftell(file.get());
+  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    return false;
+  bytes.resize(static_cast<size_t>(length));
+  return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
+bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples)
+{
+  File file(std::fopen(path, "wb"));
+  if (!file)
+    return false;
+  std::array<unsigned char, kWriteBlockSamples * sizeof(float)> block;
+  for (size_t start = 0; start < samples.size(); start += kWriteBlockSamples)
+  {
+    const size_t count = std::min(kWriteBlockSamples, samples.size() - start);
+    for (size_t i = 0; i < count; ++i)
+    {
+      const uint32_t bits = std::bit_cast<uint32_t>(samples[start + i]);
+      for (size_t b = 0; b < sizeof(float); ++b)
+        block[i * sizeof(float) + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    if (std::fwrite(block.data(), sizeof(float), count, file.get()) != count)
+      return false;
+  }
+  return std::fclose(file.release()) == 0;
+}
+
+int Usage()
+{
+  std::fprintf(stderr, "usage: ondavel-decode FILE [--out RAW]\n");
+  return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const char* input = nullptr;
+  const char* output = nullptr;
+  for (int i = 1; i < argc; ++i)
+  {
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc && output == nullptr)
+      output = argv[++i];
+    else if (argv[i][0] != '-' && input == nullptr)
+      input = argv[i];
+    else
+      return Usage();
+  }
+  if (input == nullptr)
+    return Usage();
+
+  std::vector<unsigned char> bytes;
+  if (!ReadWholeFile(input, bytes))
+  {
+    std::fprintf(stderr, "ondavel-decode: cannot read %s\n", input);
+    return kExitUndecodable;
+  }
+  std::vector<float> mono;
+  double rate = 0.0;
+  if (!OndavelSample::Decode(bytes.data(), bytes.size(), mono, rate))
+  {
+    std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", input);
+    return kExitUndecodable;
+  }
+  bytes = {};
+  std::printf("rate=%.17g frames=%zu\n", rate, mono.size());
+  if (output != nullptr && !WriteLittleEndianFloats(output, mono))
+  {
+    std::fprintf(stderr, "ondavel-decode: cannot write %s\n", output);
+    return kExitUndecodable;
+  }
+  return 0;
+}
