@@ -1,0 +1,111 @@
+// Rendering allocates nothing. A counting hook on operator new (and, outside sanitizer builds,
+// on malloc and its relatives) is armed only while ProcessBlock runs, on this thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "tests/instrument/InstrumentTestSupport.h"
+
+namespace
+{
+thread_local bool tArmed = false;
+thread_local int tAllocations = 0;
+
+void CountAllocation()
+{
+  if (tArmed)
+    ++tAllocations;
+}
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+  CountAllocation();
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+  CountAllocation();
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+#ifdef ONDAVEL_COUNT_MALLOC
+// glibc's own entry points, which the replacements below forward to.
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* __libc_memalign(std::size_t, std::size_t);
+
+extern "C" void* malloc(std::size_t size)
+{
+  CountAllocation();
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t n, std::size_t size)
+{
+  CountAllocation();
+  return __libc_calloc(n, size);
+}
+extern "C" void* realloc(void* p, std::size_t size)
+{
+  CountAllocation();
+  return __libc_realloc(p, size);
+}
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+  CountAllocation();
+  return __libc_memalign(alignment, size);
+}
+#endif
+
+namespace
+{
+using namespace ondavel_test;
+
+TEST(Allocation, RenderingAllocatesNothing)
+{
+  TestInstrument t;
+  ASSERT_TRUE(PublishSine(t.plug));
+  SetParam(t.plug, kVolume, 100);
+  SetParam(t.plug, kCh2Volume, 100);
+  SetParam(t.plug, kCh2Density, 120);
+  SetParam(t.plug, kCh2Doubling, 100);
+
+  constexpr int kLargest = 10000;
+  std::vector<double> left(kLargest), right(kLargest);
+  double* outputs[2] = {left.data(), right.data()};
+  for (int nFrames : {1, 64, 4096, 10000})
+  {
+    SCOPED_TRACE(nFrames);
+    for (int repeat = 0; repeat < 8; ++repeat)
+    {
+      tAllocations = 0;
+      tArmed = true;
+      t.plug.ProcessBlock(nullptr, outputs, nFrames);
+      tArmed = false;
+      EXPECT_EQ(tAllocations, 0);
+    }
+  }
+}
+
+// The hook itself works: an allocation while armed is counted.
+TEST(Allocation, HookCountsWhileArmed)
+{
+  tAllocations = 0;
+  tArmed = true;
+  std::vector<int>* made = new std::vector<int>(10);
+  tArmed = false;
+  delete made;
+  EXPECT_EQ(tAllocations, 2);
+}
+}  // namespace

@@ -1,0 +1,48 @@
+// One thread renders while another changes parameters, reads and writes the state and reads the
+// scope rings, as the main thread and the host's threads do in the plug-in. Run under
+// ThreadSanitizer, it must give no report.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/instrument/InstrumentTestSupport.h"
+
+namespace
+{
+using namespace ondavel_test;
+
+TEST(InstrumentThreads, ParametersAndStateWhileRendering)
+{
+  TestInstrument t;
+  ASSERT_TRUE(PublishSine(t.plug));
+  SetParam(t.plug, kVolume, 100);
+  SetParam(t.plug, kCh2Volume, 100);
+  t.plug.mUIStateText.Set("{\"page\":1}");
+  t.plug.mSamplePath.Set("/tmp/sample.wav");
+
+  std::atomic<bool> stop {false};
+  std::thread audio([&] {
+    std::vector<double> left(64), right(64);
+    double* outputs[2] = {left.data(), right.data()};
+    while (!stop.load())
+      t.plug.ProcessBlock(nullptr, outputs, 64);
+  });
+
+  float scopeSum = 0.0f;
+  for (int round = 0; round < 200; ++round)
+  {
+    for (int i = 0; i <= kLastSoundParam; ++i)
+      SetParam(t.plug, i, t.plug.GetParam(i)->GetMin() + (round % 7) * t.plug.GetParam(i)->GetRange() / 7.0);
+    iplug::IByteChunk chunk;
+    ASSERT_TRUE(t.plug.SerializeState(chunk));
+    EXPECT_EQ(t.plug.UnserializeState(chunk, 0), chunk.Size());
+    const int pos = t.plug.mScopeWritePos.load(std::memory_order_relaxed);
+    scopeSum += t.plug.mScopeBufferL[(pos - 1) & kScopeRingMask].load(std::memory_order_relaxed);
+  }
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(std::isfinite(scopeSum));
+}
+}  // namespace
