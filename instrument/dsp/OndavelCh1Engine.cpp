@@ -44,6 +44,25 @@ double OndavelCh1Engine::CutoffCoefficient(double cutoffHz, double sampleRate)
   return r < 0.0 ? 0.0 : kCutoffScale * std::min(r, kMaxRelativeCutoff);
 }
 
+void OndavelCh1Engine::UpdateChordRatios(int chord, int inversion)
+{
+  for (int k = 0; k < kNumChordNotes; ++k)
+  {
+    // An inversion lifts the lowest notes an octave, one per step.
+    const int j = inversion + k;
+    const int semis = kChordIntervals[chord][j % kNumChordNotes] + kSemitonesPerOctave * (j / kNumChordNotes);
+    mChordRatios.noteRatio[k] = std::pow(2.0, semis / double(kSemitonesPerOctave));
+  }
+  mChordRatios.chord = chord;
+  mChordRatios.inversion = inversion;
+}
+
+void OndavelCh1Engine::UpdateDetuneFactors(double detune)
+{
+  const double detuneCents = kMaxDetuneCents * detune;
+  mDetuneFactors = {detune, Octaves(-detuneCents), Octaves(detuneCents)};
+}
+
 OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients(double cutoffHz, double resonance) const
 {
   const double g = CutoffCoefficient(cutoffHz, mSampleRate);
@@ -81,23 +100,21 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   if (mLFOPhase >= 1.0)
     mLFOPhase -= 1.0;
 
-  const double detuneCents = kMaxDetuneCents * detune;
-  const double down = Octaves(-detuneCents);
-  const double up = Octaves(detuneCents);
+  if (chord != mChordRatios.chord || inversion != mChordRatios.inversion)
+    UpdateChordRatios(chord, inversion);
+  if (!(detune == mDetuneFactors.detune))
+    UpdateDetuneFactors(detune);
 
   double sumL = 0.0;
   double sumR = 0.0;
   for (int k = 0; k < kNumChordNotes; ++k)
   {
-    // An inversion lifts the lowest notes an octave, one per step.
-    const int j = inversion + k;
-    const int semis = kChordIntervals[chord][j % kNumChordNotes] + kSemitonesPerOctave * (j / kNumChordNotes);
     // The sine's argument is left unwrapped; the offsets are the products 0.19 * k.
     const double vibratoPhase = mLFOPhase + kVibratoNoteOffset * k;
     const double vibrato = Octaves(kVibratoDepthCents * std::sin(2.0 * std::numbers::pi * vibratoPhase));
-    const double f = rootFreq * std::pow(2.0, semis / double(kSemitonesPerOctave)) * vibrato;
-    sumL += mOscL[k].Process(f * down);
-    sumR += mOscR[k].Process(f * up);
+    const double f = rootFreq * mChordRatios.noteRatio[k] * vibrato;
+    sumL += mOscL[k].Process(f * mDetuneFactors.down);
+    sumR += mOscR[k].Process(f * mDetuneFactors.up);
   }
   const double sub = mSubOsc.Process(kSubRatio * rootFreq);
 

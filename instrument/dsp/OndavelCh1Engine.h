@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "instrument/dsp/BlepSawOscillator.h"
 #include "instrument/dsp/RelaxedValue.h"
@@ -61,6 +62,27 @@ public:
   LadderState mLadderR;
 
 private:
+  // Powers of two that depend only on parameters that seldom change, kept from the frame that
+  // last computed them and recomputed (to the same values) only when those parameters change.
+  struct ChordRatios
+  {
+    int chord = -1;
+    int inversion = -1;
+    std::array<double, kNumChordNotes> noteRatio {};
+  };
+  struct DetuneFactors
+  {
+    double detune = std::numeric_limits<double>::quiet_NaN();
+    double down = 1.0;
+    double up = 1.0;
+  };
+
+  void UpdateChordRatios(int chord, int inversion);
+  void UpdateDetuneFactors(double detune);
+
+  ChordRatios mChordRatios;
+  DetuneFactors mDetuneFactors;
+
   struct FilterCoefficients
   {
     double g;

@@ -1,12 +1,15 @@
 #include "instrument/dsp/OndavelCh2Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 namespace
 {
 constexpr double kPi = std::numbers::pi;
+constexpr uint64_t kAllSlotsActive = ~uint64_t {0};
+static_assert(OndavelCh2Engine::kMaxGrains == 64, "one bit of the slot mask per grain slot");
 constexpr double kMsPerSecond = 1000.0;
 
 // xorshift32 shifts, and the uniform draw built from the top 24 bits of the state.
@@ -56,7 +59,7 @@ double OndavelCh2Engine::RandomUniform() { return (NextRandom() >> kUniformShift
 
 double OndavelCh2Engine::RandomSigned() { return 2.0 * RandomUniform() - 1.0; }
 
-OndavelSample::View OndavelCh2Engine::ReadSource() const noexcept
+inline OndavelSample::View OndavelCh2Engine::ReadSource() const noexcept
 {
   return mSource ? mSource->Read() : OndavelSample::View {nullptr, 0, 0.0};
 }
@@ -80,7 +83,7 @@ void OndavelCh2Engine::StepPlayhead(double pitchHz)
 // Linear interpolation at the grain's current position, clamped into the sample that is
 // published now (it may be shorter than the one the grain was cut from). The clamp also
 // catches positions that are not numbers before they reach the integer conversion.
-double OndavelCh2Engine::GrainValue(const Grain& grain) const noexcept
+inline double OndavelCh2Engine::GrainValue(const Grain& grain) const noexcept
 {
   const OndavelSample::View sample = ReadSource();
   if (sample.numFrames < 1 || !(grain.span > 0.0))
@@ -99,10 +102,11 @@ double OndavelCh2Engine::GrainValue(const Grain& grain) const noexcept
 
 void OndavelCh2Engine::SpawnGrain()
 {
-  const auto slot = std::find_if(mGrains.begin(), mGrains.end(), [](const Grain& g) { return !g.active; });
-  if (slot == mGrains.end())
+  if (mActiveSlots == kAllSlotsActive)
     return;
-  Grain& grain = *slot;
+  const int index = std::countr_one(mActiveSlots);
+  mActiveSlots |= uint64_t {1} << index;
+  Grain& grain = mGrains[index];
   const double sampleRate = mSampleRate;
 
   // Grain seconds first, then frames: this grouping fixes the length's last bit.
@@ -189,10 +193,10 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   double sumL = 0.0;
   double sumR = 0.0;
   int sounding = 0;
-  for (Grain& grain : mGrains)
+  for (uint64_t pending = mActiveSlots; pending != 0; pending &= pending - 1)
   {
-    if (!grain.active)
-      continue;
+    const int index = std::countr_zero(pending);
+    Grain& grain = mGrains[index];
     const double value = GrainValue(grain);
     // Raised cosine from 0 up to 2 at the attack point and back to 0 at the grain's end.
     const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
@@ -203,7 +207,10 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
     ++sounding;
     grain.pos += grain.increment;
     if (grain.pos >= 1.0)
+    {
       grain.active = false;
+      mActiveSlots &= ~(uint64_t {1} << index);
+    }
   }
 
   if (mSource)

@@ -71,6 +71,10 @@ public:
   RelaxedValue<float> mLastGrainPan {0.0f};
 
 private:
+  // Bit i is set exactly when mGrains[i].active: the frame visits only sounding slots, in slot
+  // order, instead of testing all 64. Only SpawnGrain and Process change either.
+  uint64_t mActiveSlots = 0;
+
   OndavelSample::View ReadSource() const noexcept;
   void StepPlayhead(double pitchHz);
   double GrainValue(const Grain& grain) const noexcept;

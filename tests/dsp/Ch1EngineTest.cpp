@@ -114,6 +114,33 @@ TEST(OndavelCh1Engine, FullDetuneSetsTheSidesFortyCentsApart)
     EXPECT_NEAR(PhaseOf(voice.mOscR[k]) / PhaseOf(voice.mOscL[k]), std::pow(2.0, 40.0 / 1200.0), 1e-12) << "note " << k;
 }
 
+TEST(OndavelCh1Engine, ChordAndDetuneChangesTakeEffectAtTheNextFrame)
+{
+  OndavelCh1Engine voice;
+  voice.mRootFreq = 110.0;
+  voice.mDetune = 0.0;
+  double l = 0.0;
+  double r = 0.0;
+  for (int frame = 0; frame < 10; ++frame)
+    voice.Process(l, r);
+
+  voice.mChord = 4;
+  voice.mInversion = 3;
+  voice.mDetune = 1.0;
+  std::array<double, 4> before {};
+  for (int k = 0; k < 4; ++k)
+    before[k] = PhaseOf(voice.mOscL[k]);
+  voice.Process(l, r);
+  const std::array<int, 4> expected {14, 12, 16, 23};
+  for (int k = 0; k < 4; ++k)
+  {
+    // 20 cents of detune and 15 of vibrato still round to the chord note.
+    const double freq = (PhaseOf(voice.mOscL[k]) - before[k]) * voice.mSampleRate;
+    EXPECT_EQ(std::lround(12.0 * std::log2(freq / 110.0)), expected[k]) << "note " << k;
+    EXPECT_LT(freq, 110.0 * std::pow(2.0, expected[k] / 12.0)) << "note " << k << " is not detuned down";
+  }
+}
+
 TEST(OndavelCh1Engine, CutoffCoefficientFollowsTheCutoffUpToItsLimit)
 {
   struct Case

@@ -107,12 +107,22 @@ TEST(OndavelCh2Engine, SecondSpawnHappensInFrame6291)
   EXPECT_EQ(voice->mGrainsSpawned.load(), 2);
 }
 
+// Grains that outlive the test: each spawn takes the next slot.
+void FillSlots(OndavelCh2Engine& voice, int count)
+{
+  voice.mDurationMs = 1e9;
+  for (int i = 0; i < count; ++i)
+    voice.SpawnGrain();
+}
+
 TEST(OndavelCh2Engine, FullSlotsSkipTheSpawnButStillDrawTheInterval)
 {
   auto voice = std::make_unique<OndavelCh2Engine>();
-  for (auto& grain : voice->mGrains)
-    grain = {.active = true, .pos = 0.0, .increment = 0.0};
+  FillSlots(*voice, OndavelCh2Engine::kMaxGrains);
+  ASSERT_EQ(ActiveGrains(*voice), OndavelCh2Engine::kMaxGrains);
+  voice->mGrainsSpawned = 0;
   auto reference = std::make_unique<OndavelCh2Engine>();
+  reference->mRngState = voice->mRngState;
   reference->NextRandom();
 
   RunFrame(*voice);
@@ -195,6 +205,7 @@ TEST(OndavelCh2Engine, SoundingGrainsAreScaledByOneOverRootN)
     VoiceWithSample fixture(std::vector<float>(1000, 0.5f));
     auto& voice = *fixture.voice;
     voice.mSpawnCountdown = 1e12;
+    FillSlots(voice, c.grains);
     for (int i = 0; i < c.grains; ++i)
       voice.mGrains[i] = {.active = true, .pos = 0.5, .increment = 0.001, .pitchHz = 440.0, .gainL = 1.0,
                           .gainR = 0.0, .attack = 0.5, .start = 0.0, .span = 100.0};

@@ -1,0 +1,205 @@
+// Cost of the two voices per frame. Each benchmark runs the voice on a block of frames and then
+// a "floor" on as many frames: a loop that makes only the C library calls the voice must make
+// per frame (chord voice: 4 sin, 10 pow, 4 tanh; granular voice: one cos per sounding grain,
+// 2 sin, 2 sqrt, 2 tanh) on varying inputs. The reported time is the voice's; the counters give
+// its real-time factor at 48 kHz and its cost as a multiple of the floor (x_floor).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "instrument/dsp/OndavelCh1Engine.h"
+#include "instrument/dsp/OndavelCh2Engine.h"
+#include "tests/dsp/SampleFixture.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlockFrames = 4800;
+constexpr uint32_t kSampleFileRate = 44100;
+constexpr int kSampleSeconds = 10;
+constexpr int kWarmUpFrames = 96000;  // long enough for the grain slots to reach a steady load
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs voice and floor blocks alternately (so both see the same machine state) and reports.
+template <typename VoiceBlock, typename FloorBlock>
+void MeasureAgainstFloor(benchmark::State& state, VoiceBlock runVoice, FloorBlock runFloor)
+{
+  double voiceSeconds = 0.0;
+  double floorSeconds = 0.0;
+  for (auto _ : state)
+  {
+    const auto t0 = Clock::now();
+    runVoice();
+    const auto t1 = Clock::now();
+    runFloor();
+    const auto t2 = Clock::now();
+    voiceSeconds += Seconds(t1 - t0);
+    floorSeconds += Seconds(t2 - t1);
+    state.SetIterationTime(Seconds(t1 - t0));
+  }
+  const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
+  state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.counters["rt_factor_48k"] = frames / voiceSeconds / kRate;
+  state.counters["floor_rt_factor_48k"] = frames / floorSeconds / kRate;
+  state.counters["x_floor"] = voiceSeconds / floorSeconds;
+}
+
+// ---- chord voice
+
+void SetChordDefaults(OndavelCh1Engine& voice)
+{
+  voice.SetSampleRate(kRate);
+  voice.mGain = 1.0;
+  voice.mRootFreq = 110.0;
+  voice.mDetune = 0.3;
+  voice.mLFORate = 0.06467270065773574;
+  voice.mCutoff = 2000.0;
+  voice.mResonance = 0.3;
+}
+
+// 4 sin, 10 pow and 4 tanh per frame, with arguments in the ranges the voice uses.
+double ChordFloor(int frames, double& t)
+{
+  double sum = 0.0;
+  for (int i = 0; i < frames; ++i)
+  {
+    t += 1.0 / kRate;
+    for (int k = 0; k < 4; ++k)
+    {
+      sum += std::sin(2.0 * std::numbers::pi * (t + 0.19 * k));
+      sum += std::pow(2.0, (t + k) / 12.0);
+      sum += std::pow(2.0, t * 0.01 + k * 0.001);
+      sum += std::tanh(t - k * 0.5);
+    }
+    sum += std::pow(2.0, -t * 0.005) + std::pow(2.0, t * 0.005);
+  }
+  return sum;
+}
+
+void BM_ChordVoice(benchmark::State& state, double cutoffHz, double resonance)
+{
+  OndavelCh1Engine voice;
+  SetChordDefaults(voice);
+  voice.mCutoff = cutoffHz;
+  voice.mResonance = resonance;
+  double t = 0.0;
+  MeasureAgainstFloor(
+    state,
+    [&] {
+      for (int i = 0; i < kBlockFrames; ++i)
+      {
+        double l = 0.0;
+        double r = 0.0;
+        voice.Process(l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+      }
+    },
+    [&] { benchmark::DoNotOptimize(ChordFloor(kBlockFrames, t)); });
+}
+
+// ---- granular voice
+
+std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
+{
+  constexpr double kToneHz = 220.0;
+  constexpr float kToneLevel = 0.5f;
+  constexpr float kNoiseLevel = 0.2f;
+  std::minstd_rand noise(1);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<float> samples(kSampleFileRate * kSampleSeconds);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = kToneLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * i / kSampleFileRate)) +
+                 kNoiseLevel * unit(noise);
+  auto sample = std::make_unique<OndavelSample>();
+  const std::vector<unsigned char> wav = ondavel_test::MakeWav16(samples, kSampleFileRate);
+  if (!sample->Publish(wav.data(), wav.size()))
+    return nullptr;
+  return sample;
+}
+
+// One cos per sounding grain, 2 sin, 2 sqrt and 2 tanh per frame.
+double GrainFloor(int frames, int grains, double& t)
+{
+  double sum = 0.0;
+  for (int i = 0; i < frames; ++i)
+  {
+    t += 1.0 / kRate;
+    for (int g = 0; g < grains; ++g)
+      sum += std::cos(t + g * 0.01);
+    sum += std::sin(t) + std::sin(t + 2.0943951);
+    sum += 1.0 / std::sqrt(1.0 + t) + 1.0 / std::sqrt(2.0 + t);
+    sum += std::tanh(t * 0.1) + std::tanh(-t * 0.1);
+  }
+  return sum;
+}
+
+struct GrainSettings
+{
+  double density;
+  double durationMs;
+  double doubling;
+  double feedback;
+};
+
+void BM_GranularVoice(benchmark::State& state, GrainSettings settings)
+{
+  const std::unique_ptr<OndavelSample> sample = MakeNoiseAndSineSample();
+  if (!sample)
+  {
+    state.SkipWithError("the generated sample did not publish");
+    return;
+  }
+  auto voice = std::make_unique<OndavelCh2Engine>();
+  voice->mSource = sample.get();
+  voice->mSampleRate = kRate;
+  voice->mVolume = 1.0;
+  voice->mDensity = settings.density;
+  voice->mDurationMs = settings.durationMs;
+  voice->mDoubling = settings.doubling;
+  voice->mDoublerFeedback = settings.feedback;
+
+  double l = 0.0;
+  double r = 0.0;
+  double scopeL = 0.0;
+  double scopeR = 0.0;
+  for (int i = 0; i < kWarmUpFrames; ++i)
+    voice->Process(l, r, scopeL, scopeR);
+
+  double t = 0.0;
+  int sounding = 0;
+  double soundingTotal = 0.0;
+  MeasureAgainstFloor(
+    state,
+    [&] {
+      for (int i = 0; i < kBlockFrames; ++i)
+      {
+        voice->Process(l, r, scopeL, scopeR);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+      }
+      sounding = static_cast<int>(std::count_if(voice->mGrains.begin(), voice->mGrains.end(), [](const auto& g) { return g.active; }));
+      soundingTotal += sounding;
+    },
+    [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, t)); });
+  state.counters["grains"] = soundingTotal / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(BM_ChordVoice, defaults, 2000.0, 0.3)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ChordVoice, open_resonant, 20000.0, 1.0)->UseManualTime();
+BENCHMARK_CAPTURE(BM_GranularVoice, defaults, GrainSettings {8.0, 120.0, 0.0, 0.0})->UseManualTime();
+BENCHMARK_CAPTURE(BM_GranularVoice, worst_case_64_grains, GrainSettings {120.0, 800.0, 1.0, 0.95})->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
