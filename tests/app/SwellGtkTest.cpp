@@ -1,0 +1,192 @@
+// The window layer's GTK backend on a real display (Xvfb): a dialog and a menu bar built from
+// the application's resources, with timers, commands, a modal dialog and a message box.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "app/resource.h"
+#include "kit/swell/SwellBackend.h"
+#include "kit/swell/SwellGtk.h"
+#include "kit/swell/swell.h"
+
+namespace
+{
+constexpr guint kWaitMs = 5000;
+
+std::vector<std::pair<UINT, WPARAM>> gMessages;
+HWND gLastInit = nullptr;
+
+INT_PTR Proc(HWND h, UINT msg, WPARAM wp, LPARAM)
+{
+  gMessages.emplace_back(msg, wp);
+  if (msg == WM_INITDIALOG)
+    gLastInit = h;
+  if (msg == WM_COMMAND && LOWORD(wp) == IDOK)
+    EndDialog(h, IDOK);
+  return 0;
+}
+
+bool Got(UINT msg, WPARAM wp)
+{
+  for (const auto& m : gMessages)
+    if (m.first == msg && m.second == wp)
+      return true;
+  return false;
+}
+
+// Runs the main loop until the condition holds or the wait is over.
+template <typename F>
+bool RunUntil(F done)
+{
+  const gint64 end = g_get_monotonic_time() + kWaitMs * 1000;
+  while (!done() && g_get_monotonic_time() < end)
+    g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+std::vector<GtkWidget*> Children(GtkWidget* container)
+{
+  std::vector<GtkWidget*> out;
+  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+  for (GList* l = list; l; l = l->next)
+    out.push_back(GTK_WIDGET(l->data));
+  g_list_free(list);
+  return out;
+}
+
+GtkWidget* FindButton(GtkWidget* client, const std::string& label)
+{
+  for (GtkWidget* child : Children(client))
+    if (GTK_IS_BUTTON(child) && label == gtk_button_get_label(GTK_BUTTON(child)))
+      return child;
+  return nullptr;
+}
+
+std::string MenuLabel(GtkWidget* item) { return gtk_menu_item_get_label(GTK_MENU_ITEM(item)); }
+
+class SwellGtkTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!gtk_init_check(nullptr, nullptr))
+      GTEST_SKIP() << "no display";
+    SwellGtkInstall();
+    gMessages.clear();
+    gLastInit = nullptr;
+  }
+  void TearDown() override { SwellSetBackend(nullptr); }
+};
+} // namespace
+
+TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
+{
+  HWND pref = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
+  ASSERT_NE(pref, nullptr);
+  GtkWidget* window = SwellGtkWindow(pref);
+  ASSERT_TRUE(GTK_IS_WINDOW(window));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Preferences");
+  ShowWindow(pref, SW_SHOW);
+  GtkWidget* client = SwellGtkClientArea(pref);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window) && gtk_widget_get_allocated_height(client) > 1; }));
+  EXPECT_EQ(gtk_widget_get_allocated_width(client), 334);
+  EXPECT_EQ(gtk_widget_get_allocated_height(client), 463);
+  EXPECT_EQ(Children(client).size(), 32u);
+
+  GtkWidget* ok = FindButton(client, "OK");
+  ASSERT_NE(ok, nullptr);
+  int x = 0, y = 0;
+  gtk_container_child_get(GTK_CONTAINER(client), ok, "x", &x, "y", &y, nullptr);
+  EXPECT_EQ(x, 165);
+  EXPECT_EQ(y, 427);
+
+  // The combo shows the model's entries and selection; a selection the user makes comes back.
+  SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("256"));
+  SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("512"));
+  SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_SETCURSEL, 1, 0);
+  GtkWidget* combo = nullptr;
+  for (GtkWidget* child : Children(client))
+    if (GTK_IS_COMBO_BOX_TEXT(child) && gtk_combo_box_get_active(GTK_COMBO_BOX(child)) == 1)
+      combo = child;
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(Got(WM_COMMAND, MAKEWPARAM(IDC_COMBO_AUDIO_BUF_SIZE, CBN_SELCHANGE)));
+  gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+  EXPECT_TRUE(Got(WM_COMMAND, MAKEWPARAM(IDC_COMBO_AUDIO_BUF_SIZE, CBN_SELCHANGE)));
+  EXPECT_EQ(SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_GETCURSEL, 0, 0), 0);
+
+  // A GLib timer delivers WM_TIMER.
+  SetTimer(pref, 1001, 10, nullptr);
+  EXPECT_TRUE(RunUntil([] { return Got(WM_TIMER, 1001); }));
+  KillTimer(pref, 1001);
+  DestroyWindow(pref);
+  EXPECT_TRUE(Got(WM_DESTROY, 0));
+}
+
+TEST_F(SwellGtkTest, MenuBarShowsTheMenuAndItsAcceleratorsSendCommands)
+{
+  HWND main = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr, Proc, 0);
+  HMENU menu = SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1));
+  SetMenu(main, menu);
+  ShowWindow(main, SW_SHOW);
+  GtkWidget* window = SwellGtkWindow(main);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(window); }));
+
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(window));
+  GtkWidget* bar = Children(box).front();
+  ASSERT_TRUE(GTK_IS_MENU_BAR(bar));
+  const auto titles = Children(bar);
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_EQ(MenuLabel(titles[1]), "Debug");
+  const auto debug = Children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[1])));
+  ASSERT_EQ(debug.size(), 6u);
+  EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(debug[4]));
+  EXPECT_EQ(MenuLabel(debug[5]), "_Save Screenshot");
+
+  // The client area keeps its size under the bar.
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.bottom, 600);
+
+  gtk_menu_item_activate(GTK_MENU_ITEM(debug[0]));
+  EXPECT_TRUE(Got(WM_COMMAND, ID_LIVE_EDIT));
+  EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_KEY_s,
+                                        static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  EXPECT_TRUE(Got(WM_COMMAND, ID_SAVE_SCREENSHOT));
+  DestroyWindow(main);
+}
+
+TEST_F(SwellGtkTest, ModalDialogAndMessageBoxRunNestedLoopsUntilAnswered)
+{
+  // Once the dialog runs, its OK button is clicked from the main loop.
+  g_idle_add(
+    [](gpointer) -> gboolean {
+      if (!gLastInit || !SwellGtkClientArea(gLastInit))
+        return G_SOURCE_CONTINUE;
+      gtk_button_clicked(GTK_BUTTON(FindButton(SwellGtkClientArea(gLastInit), "OK")));
+      return G_SOURCE_REMOVE;
+    },
+    nullptr);
+  EXPECT_EQ(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0),
+            IDOK);
+  EXPECT_FALSE(IsWindow(gLastInit));
+
+  // The message box is answered Yes once it shows.
+  g_idle_add(
+    [](gpointer) -> gboolean {
+      GtkWidget* box = nullptr;
+      GList* tops = gtk_window_list_toplevels();
+      for (GList* l = tops; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+          box = GTK_WIDGET(l->data);
+      g_list_free(tops);
+      if (!box)
+        return G_SOURCE_CONTINUE;
+      EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Screenshot Saved");
+      gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_YES);
+      return G_SOURCE_REMOVE;
+    },
+    nullptr);
+  EXPECT_EQ(MessageBox(nullptr, "Screenshot saved to:\n/tmp/x.png\n\nOpen it?", "Screenshot Saved", MB_YESNO), IDYES);
+}
