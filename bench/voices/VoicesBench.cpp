@@ -67,21 +67,31 @@ void SetChordDefaults(OndavelCh1Engine& voice)
   voice.mResonance = 0.3;
 }
 
-// 4 sin, 10 pow and 4 tanh per frame, with arguments in the ranges the voice uses.
-double ChordFloor(int frames, double& t)
+// A phase in [0, 1) that moves by an irrational step each frame, so that the floor's arguments
+// vary over the same ranges as the voice's.
+double NextPhase(double phase)
+{
+  constexpr double kStep = 0.6180339887498949;
+  phase += kStep;
+  return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// 4 sin, 10 pow and 4 tanh per frame: vibrato sines over 0..2.6 turns, powers of two for chord
+// notes, vibrato and detune, and tanh of filter-sized signals.
+double ChordFloor(int frames, double& phase)
 {
   double sum = 0.0;
   for (int i = 0; i < frames; ++i)
   {
-    t += 1.0 / kRate;
+    phase = NextPhase(phase);
     for (int k = 0; k < 4; ++k)
     {
-      sum += std::sin(2.0 * std::numbers::pi * (t + 0.19 * k));
-      sum += std::pow(2.0, (t + k) / 12.0);
-      sum += std::pow(2.0, t * 0.01 + k * 0.001);
-      sum += std::tanh(t - k * 0.5);
+      sum += std::sin(2.0 * std::numbers::pi * (phase + 0.19 * k));
+      sum += std::pow(2.0, (4.0 * k + phase) / 12.0);
+      sum += std::pow(2.0, (phase - 0.5) * 0.025);
+      sum += std::tanh((phase - 0.5) * (k + 1));
     }
-    sum += std::pow(2.0, -t * 0.005) + std::pow(2.0, t * 0.005);
+    sum += std::pow(2.0, -phase * 0.0167) + std::pow(2.0, phase * 0.0167);
   }
   return sum;
 }
@@ -92,7 +102,7 @@ void BM_ChordVoice(benchmark::State& state, double cutoffHz, double resonance)
   SetChordDefaults(voice);
   voice.mCutoff = cutoffHz;
   voice.mResonance = resonance;
-  double t = 0.0;
+  double phase = 0.0;
   MeasureAgainstFloor(
     state,
     [&] {
@@ -105,7 +115,7 @@ void BM_ChordVoice(benchmark::State& state, double cutoffHz, double resonance)
         benchmark::DoNotOptimize(r);
       }
     },
-    [&] { benchmark::DoNotOptimize(ChordFloor(kBlockFrames, t)); });
+    [&] { benchmark::DoNotOptimize(ChordFloor(kBlockFrames, phase)); });
 }
 
 // ---- granular voice
@@ -128,18 +138,25 @@ std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
   return sample;
 }
 
-// One cos per sounding grain, 2 sin, 2 sqrt and 2 tanh per frame.
-double GrainFloor(int frames, int grains, double& t)
+// One cos per sounding grain over 0..pi (the envelope's range), 2 sin of the doubler's
+// modulation, 2 sqrt and 2 tanh of signal-sized values per frame.
+double GrainFloor(int frames, int grains, double& phase)
 {
+  constexpr double kGrainPhaseStep = 0.015625;
   double sum = 0.0;
   for (int i = 0; i < frames; ++i)
   {
-    t += 1.0 / kRate;
+    phase = NextPhase(phase);
+    double grainPhase = phase;
     for (int g = 0; g < grains; ++g)
-      sum += std::cos(t + g * 0.01);
-    sum += std::sin(t) + std::sin(t + 2.0943951);
-    sum += 1.0 / std::sqrt(1.0 + t) + 1.0 / std::sqrt(2.0 + t);
-    sum += std::tanh(t * 0.1) + std::tanh(-t * 0.1);
+    {
+      sum += std::cos(grainPhase * std::numbers::pi);
+      grainPhase += kGrainPhaseStep;
+      grainPhase = grainPhase >= 1.0 ? grainPhase - 1.0 : grainPhase;
+    }
+    sum += std::sin(2.0 * std::numbers::pi * phase) + std::sin(2.0 * std::numbers::pi * phase + 2.0943951);
+    sum += 1.0 / std::sqrt(1.0 + phase * grains) + 1.0 / std::sqrt(1.0 + phase);
+    sum += std::tanh(phase - 0.5) + std::tanh(0.5 - phase);
   }
   return sum;
 }
@@ -176,7 +193,7 @@ void BM_GranularVoice(benchmark::State& state, GrainSettings settings)
   for (int i = 0; i < kWarmUpFrames; ++i)
     voice->Process(l, r, scopeL, scopeR);
 
-  double t = 0.0;
+  double phase = 0.0;
   int sounding = 0;
   double soundingTotal = 0.0;
   MeasureAgainstFloor(
@@ -191,7 +208,7 @@ void BM_GranularVoice(benchmark::State& state, GrainSettings settings)
       sounding = static_cast<int>(std::count_if(voice->mGrains.begin(), voice->mGrains.end(), [](const auto& g) { return g.active; }));
       soundingTotal += sounding;
     },
-    [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, t)); });
+    [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, phase)); });
   state.counters["grains"] = soundingTotal / static_cast<double>(state.iterations());
 }
 
