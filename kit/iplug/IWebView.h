@@ -1,38 +1,59 @@
 // IWebView: the web view that shows the plug-in's page, and the page's events. The plug-in
-// class overrides the On... hooks; the operations drive the view that the editor creates.
+// class overrides the On... hooks; the operations drive the view that the editor creates
+// through the backend chosen at start-up (kit/webview).
+//
+// What the view lets the page do: only the top document of the plug-in's own page (loaded
+// from its web/ folder) reaches OnMessageFromWebView; the view stays on that page (data:,
+// blob: and about: addresses the page makes stay allowed) and a link the user follows to an
+// http(s) or mailto address opens in the user's browser instead; a download lands under the
+// last path component of its suggested name and never replaces an existing file.
 #pragma once
 
 #include "kit/wdl/wdlstring.h"
+#include "kit/webview/WebViewBackend.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace iplug
 {
-class IWebView
+class IWebView : private WebViewBackendClient
 {
 public:
   using completionHandlerFunc = std::function<void(const char* result)>;
 
-  explicit IWebView(bool enableDevTools = false)
-    : mEnableDevTools(enableDevTools)
-  {
-  }
-  virtual ~IWebView() = default;
+  // The script message handler the page posts to, and the function the kit defines in every
+  // page to post through it.
+  static constexpr const char* kMessageHandlerName = "callback";
+  static constexpr const char* kSendMessageFunction = "IPlugSendMsg";
+
+  explicit IWebView(bool enableDevTools = false);
+  ~IWebView() override;
   IWebView(const IWebView&) = delete;
   IWebView& operator=(const IWebView&) = delete;
 
+  // Makes the view inside pParent with the chosen backend, installs the message bridge, then
+  // calls OnWebViewReady. Returns the backend's native view, or null when no backend was
+  // chosen (the page is then never shown and scripts are dropped).
+  void* OpenWebView(void* pParent, float x, float y, float w, float h, float scale = 1.f);
+  void CloseWebView();
+  bool HasWebView() const { return mBackend != nullptr; }
+  // From a load's start until it has finished.
+  bool IsLoading() const { return mLoading; }
+
   // Shows html as the view's content, without a base address.
-  void LoadHTML(const char* /*html*/) {}
-  void LoadURL(const char* /*url*/) {}
-  // Loads "web/" + fileName from the resources of the bundle with the given identifier.
-  void LoadFile(const char* /*fileName*/, const char* /*bundleID*/ = nullptr) {}
-  void ReloadPageContent() {}
-  // Runs a script in the page; the completion, when given, receives its result.
-  void EvaluateJavaScript(const char* /*scriptStr*/, completionHandlerFunc /*func*/ = nullptr) {}
-  // Asks for the page's scrolling on or off.
-  void EnableScroll(bool /*enable*/) {}
-  void EnableInteraction(bool /*enable*/) {}
-  void SetWebViewBounds(float /*x*/, float /*y*/, float /*w*/, float /*h*/, float /*scale*/ = 1.f) {}
+  void LoadHTML(const char* html);
+  // Loads "web/" + fileName from the resources of the bundle with the given identifier; the
+  // page may read its web/ folder.
+  void LoadFile(const char* fileName, const char* bundleID = nullptr);
+  // Runs a script in the page. It is dropped while no view exists or a load is under way.
+  // The view reads no result back: a completion is never called.
+  void EvaluateJavaScript(const char* scriptStr, completionHandlerFunc func = nullptr);
+  // Asks for the page's scrolling on or off; the view scrolls as its page says either way.
+  void EnableScroll(bool enable) { mScrollEnabled = enable; }
+  bool GetScrollEnabled() const { return mScrollEnabled; }
+  void SetWebViewBounds(float x, float y, float w, float h, float scale = 1.f);
 
   // The developer tools of the view; read when the view is created.
   void SetEnableDevTools(bool enable) { mEnableDevTools = enable; }
@@ -45,15 +66,30 @@ public:
   virtual void OnWebContentLoaded() {}
   // The page posted a message (JSON text).
   virtual void OnMessageFromWebView(const char* /*jsonStr*/) {}
+  // Asked for navigations that stay on the plug-in's page.
   virtual bool OnCanNavigateToURL(const char* /*url*/) { return true; }
   // True makes the view download a response of this MIME type instead of showing it.
   virtual bool OnCanDownloadMIMEType(const char* /*mimeType*/) { return false; }
+  // path: the destination as a file address.
   virtual void OnFailedToDownloadFile(const char* /*path*/) {}
   virtual void OnDownloadedFile(const char* /*path*/) {}
   // Gives the destination path of a download whose suggested name is fileName.
   virtual void OnGetLocalDownloadPathForFile(const char* /*fileName*/, WDL_String& /*localPath*/) {}
 
 private:
+  void OnBackendLoadStarted() override { mLoading = true; }
+  void OnBackendLoadFinished() override;
+  void OnBackendScriptMessage(const WebViewScriptMessage& message) override;
+  bool OnBackendDecideNavigation(const WebViewNavigation& navigation) override;
+  bool OnBackendDecideDownload(const std::string& mimeType) override;
+  std::string OnBackendDownloadDestination(const std::string& suggestedName) override;
+  void OnBackendDownloadFinished(const std::string& path) override;
+  void OnBackendDownloadFailed(const std::string& destinationURI) override;
+
   bool mEnableDevTools;
+  bool mScrollEnabled = true;
+  bool mLoading = false;
+  std::string mWebFolder;   // canonical path of the page's folder, once a file was loaded
+  std::unique_ptr<WebViewBackend> mBackend;
 };
 } // namespace iplug
