@@ -72,7 +72,7 @@ OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients
 
 // Four one-pole stages in series, each fed by the flushed output of the one before, with the
 // resonance fed back from the last stage through a saturating input.
-double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
+inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
 {
   const double keep = 1.0 - c.g;
   double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);

@@ -143,7 +143,7 @@ void OndavelCh2Engine::SpawnGrain()
 // One tap of a delay line, linearly interpolated between the two frames around it. A delay
 // beyond the line's length wraps around to a shorter one; one that is not a finite number
 // (only reachable with a rate or time that is not) reads the line's first frame.
-double OndavelCh2Engine::ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept
+inline double OndavelCh2Engine::ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept
 {
   constexpr double kLineSize = kDelayLineSize;
   double q = mDelayIndex - delayFrames;
