@@ -13,6 +13,14 @@ namespace
 // Sizes at or above this are "no limit" and give the window no maximum.
 constexpr int kLargestWindowSize = 65535;
 
+// Controls sit at their resource places in dialog units; the desktop's default font and
+// padding would overrun them, so the client area's controls use a compact style.
+constexpr const char* kClientAreaClass = "swell-client";
+constexpr const char* kCompactControlsCss =
+  ".swell-client label, .swell-client button, .swell-client combobox { font-size: 11px; }"
+  ".swell-client button { padding: 1px 6px; min-height: 0; }"
+  ".swell-client combobox button { padding: 1px 4px; min-height: 0; }";
+
 struct WindowData
 {
   GtkWidget* window = nullptr;
@@ -209,6 +217,7 @@ public:
     gtk_window_add_accel_group(GTK_WINDOW(d->window), d->accel);
     d->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     d->layout = gtk_layout_new(nullptr, nullptr);
+    gtk_style_context_add_class(gtk_widget_get_style_context(d->layout), kClientAreaClass);
     gtk_box_pack_end(GTK_BOX(d->box), d->layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(d->window), d->box);
     gtk_window_set_default_size(GTK_WINDOW(d->window), w->mClientW, w->mClientH);
@@ -404,7 +413,17 @@ public:
 };
 } // namespace
 
-void SwellGtkInstall() { SwellSetBackend(std::make_unique<SwellGtk>()); }
+void SwellGtkInstall()
+{
+  if (GdkScreen* screen = gdk_screen_get_default())
+  {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kCompactControlsCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
+  SwellSetBackend(std::make_unique<SwellGtk>());
+}
 
 GtkWidget* SwellGtkWindow(HWND hwnd)
 {
