@@ -33,6 +33,7 @@ void IParam::Init(EParamType type, const char* name, double defaultVal, double m
                   const char* label, int flags, const char* group, const Shape& shape, EParamUnit unit)
 {
   mType = type;
+  mDisplayTexts.clear();
   mName.Set(name);
   mLabel.Set(label);
   mGroup.Set(group);
@@ -61,20 +62,18 @@ void IParam::InitFrequency(const char* name, double defaultVal, double minVal, d
 void IParam::InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts, int flags,
                       const char* group)
 {
-  mDisplayTexts.clear();
-  for (const char* text : texts)
-    mDisplayTexts.emplace_back(text);
   const double maxVal = texts.size() > 0 ? static_cast<double>(texts.size() - 1) : 0.;
   Init(kTypeEnum, name, defaultVal, 0., maxVal, 1., "", flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
+  for (const char* text : texts)
+    mDisplayTexts.emplace_back(text);
 }
 
 void IParam::InitBool(const char* name, bool defaultVal, const char* label, int flags, const char* group,
                       const char* offText, const char* onText)
 {
-  mDisplayTexts.clear();
+  Init(kTypeBool, name, defaultVal ? 1. : 0., 0., 1., 1., label, flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
   mDisplayTexts.emplace_back(offText);
   mDisplayTexts.emplace_back(onText);
-  Init(kTypeBool, name, defaultVal ? 1. : 0., 0., 1., 1., label, flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
 }
 
 double IParam::Constrain(double value) const

@@ -1,5 +1,6 @@
 #include "kit/iplug/IPlugProcessor.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -43,10 +44,10 @@ int IPlugProcessor::NChannelsConnected(ERoute direction) const
 void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, bool connected)
 {
   uint32_t mask = mConnected[direction].load(std::memory_order_relaxed);
-  for (int c = idx; c < idx + n; ++c)
+  const long first = std::max(0L, static_cast<long>(idx));
+  const long end = std::min(static_cast<long>(kMaxNChannels), static_cast<long>(idx) + n);
+  for (long c = first; c < end; ++c)
   {
-    if (c < 0 || c >= kMaxNChannels)
-      continue;
     const uint32_t bit = 1u << c;
     mask = connected ? (mask | bit) : (mask & ~bit);
   }
