@@ -73,7 +73,8 @@ inline std::vector<unsigned char> MakeFloatWav(unsigned channels, unsigned rate,
   AppendLittleEndian(bytes, dataBytes, 4);
   const size_t start = bytes.size();
   bytes.resize(start + dataBytes);
-  std::memcpy(bytes.data() + start, interleaved.data(), dataBytes);
+  if (dataBytes > 0)
+    std::memcpy(bytes.data() + start, interleaved.data(), dataBytes);
   return bytes;
 }
 
