@@ -74,7 +74,8 @@ export function formatNumber(plain, unit, span) {
   if (unit === 'Hz' && Math.abs(plain) >= 1000) return `${trimDecimals(plain / 1000, 2)} kHz`;
   const magnitude = Math.abs(plain);
   let decimals;
-  if (unit === '%' || unit === '°') decimals = magnitude < 10 && span <= 100 ? 1 : 0;
+  if (unit === '°') decimals = 0;
+  else if (unit === '%') decimals = magnitude > 0 && magnitude < 10 ? 1 : 0;
   else if (unit) decimals = magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
   else decimals = span > 20 ? 0 : 2;
   const text = trimDecimals(plain, decimals);

@@ -11,6 +11,8 @@ import { ParticleView } from './particles.js';
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
+const kBackgroundEvery = 2;
+const kReferenceHeight = 747;        // sizes in the views are set for a view this high
 
 export class Scene {
   constructor(backCanvas, mainCanvas) {
@@ -28,6 +30,8 @@ export class Scene {
     this.frameCount = 0;
     this.size = { width: 0, height: 0, dpr: 1 };
     this.frame = (stamp) => this.draw(stamp);
+    // What the views get each frame; one object, refilled, so drawing makes no garbage.
+    this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, value: (name, fallback) => this.value(name, fallback) };
   }
 
   // Plain values of parameters by name; the views read what they need.
@@ -49,7 +53,7 @@ export class Scene {
     const width = this.main.clientWidth;
     const height = this.main.clientHeight;
     const s = this.size;
-    if (width === s.width && height === s.height && dpr === s.dpr) return;
+    if (width === s.width && height === s.height && dpr === s.dpr) return false;
     s.width = width;
     s.height = height;
     s.dpr = dpr;
@@ -57,6 +61,7 @@ export class Scene {
     this.main.height = Math.max(1, Math.round(height * dpr));
     this.back.width = Math.max(1, Math.ceil(width * kBackgroundScale));
     this.back.height = Math.max(1, Math.ceil(height * kBackgroundScale));
+    return true;
   }
 
   draw(stamp) {
@@ -65,18 +70,16 @@ export class Scene {
     const dt = this.lastStamp ? Math.min(kMaxFrameSeconds, (stamp - this.lastStamp) / 1000) : 0;
     this.lastStamp = stamp;
     this.time += dt;
-    this.fit();
-    const frame = {
-      ctx: this.context,
-      width: this.main.width,
-      height: this.main.height,
-      scale: Math.min(this.main.width, this.main.height) / 747,
-      dpr: this.size.dpr,
-      dt,
-      time: this.time,
-      value: (name, fallback) => this.value(name, fallback),
-    };
-    drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
+    const resized = this.fit();
+    const frame = this.frameInfo;
+    frame.width = this.main.width;
+    frame.height = this.main.height;
+    frame.scale = Math.min(frame.width, frame.height) / kReferenceHeight;
+    frame.dpr = this.size.dpr;
+    frame.dt = dt;
+    frame.time = this.time;
+    // The blurred background changes slowly: every other frame is enough.
+    if (resized || this.frameCount % kBackgroundEvery === 0) drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
     fadeTrails(frame, this.frameCount);
     this.flow.draw(frame);
     this.spectrum.draw(frame);

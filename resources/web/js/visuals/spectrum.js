@@ -5,6 +5,8 @@
 import { kSpectrumBins } from '../protocol.js';
 
 const kBands = 160;
+const kBandsPerStroke = 8;
+const kQuietLevel = 0.05;            // bands below this level draw no ray
 const kFloorDb = -96;                 // silence
 const kRangeDb = 84;                  // from silence to a full-scale band
 const kReleasePerSecond = 2.5;        // how fast a band falls back, in level per second
@@ -88,21 +90,34 @@ export class SpectrumView {
     ctx.lineWidth = Math.max(1, frame.scale);
     ctx.stroke();
 
+    // Rays are stroked in runs of neighbouring bands that share one colour: a few strokes
+    // a frame instead of one per band, while each ray keeps its own length.
     ctx.lineWidth = thickness;
-    for (let b = 0; b < kBands; b++) {
-      const level = this.levels[b];
-      const alpha = Math.min(1, 0.8 * level * level * brightness);
+    for (let first = 0; first < kBands; first += kBandsPerStroke) {
+      const last = Math.min(kBands, first + kBandsPerStroke);
+      let energy = 0;
+      let peak = 0;
+      for (let b = first; b < last; b++) {
+        energy += this.levels[b] * this.levels[b];
+        peak = Math.max(peak, this.levels[b]);
+      }
+      const alpha = Math.min(1, 0.8 * brightness * energy / (last - first));
       if (alpha < 0.01) continue;
-      const f = (b + 0.5) / kBands;
-      const a = this.angle + f * sweep;
-      const r = inner + (outer - inner) * f;
-      const c = Math.cos(a);
-      const s = Math.sin(a);
-      const reach = r + Math.min(spacing * kRayReach, outer * kRayReachLimit) * level;
-      ctx.strokeStyle = `hsl(${(hue + f * kHueSpreadDegrees).toFixed(0)} 80% ${(52 + 28 * level).toFixed(0)}% / ${alpha.toFixed(2)})`;
       ctx.beginPath();
-      ctx.moveTo(cx + r * c, cy + r * s);
-      ctx.lineTo(cx + reach * c, cy + reach * s);
+      for (let b = first; b < last; b++) {
+        const level = this.levels[b];
+        if (level < kQuietLevel) continue;
+        const f = (b + 0.5) / kBands;
+        const a = this.angle + f * sweep;
+        const r = inner + (outer - inner) * f;
+        const c = Math.cos(a);
+        const s = Math.sin(a);
+        const reach = r + Math.min(spacing * kRayReach, outer * kRayReachLimit) * level;
+        ctx.moveTo(cx + r * c, cy + r * s);
+        ctx.lineTo(cx + reach * c, cy + reach * s);
+      }
+      const f = (first + last) / 2 / kBands;
+      ctx.strokeStyle = `hsl(${(hue + f * kHueSpreadDegrees).toFixed(0)} 80% ${(52 + 28 * peak).toFixed(0)}% / ${alpha.toFixed(2)})`;
       ctx.stroke();
     }
     ctx.globalCompositeOperation = 'source-over';

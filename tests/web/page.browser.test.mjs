@@ -1,0 +1,237 @@
+// The page in headless Chromium with a stub of the kit's bridge: controls built from the
+// description, the messages that clicks, drags, keys and files produce, what the instrument's
+// messages change, and that no script error occurs.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
+import { sendDescriptionAndValues, sendValue, sendMessage } from './support/feed.mjs';
+import { description } from './support/payloads.mjs';
+import { Param } from '../../resources/web/js/params.js';
+
+const params = description();
+const idOf = (name) => params.find((p) => p.name === name).id;
+const control = (name) => `[aria-label="${name}"]`;
+
+let server;
+let browser;
+let page;
+let errors;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function freshPage() {
+  if (page) await page.close();
+  ({ page, errors } = await openPage(browser.context, server.url));
+  await sendDescriptionAndValues(page, params);
+  await posted(page);
+}
+
+const kinds = (messages) => messages.map((m) => (m.msg === 'SAMFUI' ? `SAMFUI:${m.msgTag}` : m.msg));
+
+test('controls are built from the description, named by it and show its values', async () => {
+  await freshPage();
+  const sliders = await page.locator('[role="slider"]').count();
+  const switches = await page.locator('[role="switch"]').count();
+  assert.equal(sliders + switches, params.length, 'one control for each parameter');
+  assert.equal(switches, params.filter((p) => p.type === 'bool').length);
+  assert.equal(await page.locator(`#dock ${control('Ch2 Density')}`).getAttribute('aria-valuetext'), '8.00 Hz');
+  assert.equal(await page.locator(`#dock ${control('Filter Cutoff')}`).getAttribute('aria-valuetext'), '2.00 kHz');
+  assert.equal(await page.locator(`#visuals ${control('CH1 Flow Angle')}`).count(), 1);
+
+  await sendValue(page, idOf('Root'), 0.5);
+  await sendValue(page, idOf('Chord'), 0.75);
+  assert.equal(await page.locator(control('Root')).getAttribute('aria-valuetext'), '200 Hz');
+  assert.equal(await page.locator(control('Chord')).getAttribute('aria-valuetext'), 'Add10');
+  await page.evaluate(() => window.SetVersionLabel('1.0.10'));
+  assert.equal(await page.locator('#version').textContent(), 'v1.0.10');
+  assert.deepEqual(errors, []);
+});
+
+test('dragging a knob sends a gesture with a stream of values; Shift makes it finer', async () => {
+  await freshPage();
+  const id = idOf('Ch2 Density');
+  const box = await page.locator(control('Ch2 Density')).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 3;
+  const drag = async (pixels, fine) => {
+    if (fine) await page.keyboard.down('Shift');
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; step++) await page.mouse.move(x, y - (pixels * step) / 10);
+    await page.mouse.up();
+    if (fine) await page.keyboard.up('Shift');
+    return posted(page);
+  };
+
+  const coarse = await drag(44, false);
+  assert.equal(coarse[0].msg, 'BPCFUI');
+  assert.equal(coarse.at(-1).msg, 'EPCFUI');
+  const values = coarse.filter((m) => m.msg === 'SPVFUI');
+  assert.ok(values.length >= 5, `a stream of values: ${values.length}`);
+  assert.ok(coarse.every((m) => m.paramIdx === id));
+  for (let i = 1; i < values.length; i++) assert.ok(values[i].value > values[i - 1].value);
+  const start = new Param(params[id]).normalized;
+  const coarseMove = values.at(-1).value - start;
+
+  const fine = await drag(44, true);
+  const fineValues = fine.filter((m) => m.msg === 'SPVFUI');
+  const fineMove = fineValues.at(-1).value - values.at(-1).value;
+  assert.ok(Math.abs(fineMove / coarseMove - 0.1) < 0.02, `fine move ${fineMove} against ${coarseMove}`);
+  assert.deepEqual(errors, []);
+});
+
+test('keys move a control and each key is one gesture', async () => {
+  await freshPage();
+  const chord = page.locator(control('Chord'));
+  await chord.focus();
+  const cases = [
+    ['ArrowUp', 0.25, 'Major7'],
+    ['End', 1, 'Major7+9'],
+    ['ArrowLeft', 0.75, 'Add10'],
+    ['Home', 0, 'Major'],
+    ['PageUp', 0.25, 'Major7'],
+  ];
+  for (const [key, value, text] of cases) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await posted(page), [
+      { msg: 'BPCFUI', paramIdx: idOf('Chord') },
+      { msg: 'SPVFUI', paramIdx: idOf('Chord'), value },
+      { msg: 'EPCFUI', paramIdx: idOf('Chord') },
+    ], key);
+    assert.equal(await chord.getAttribute('aria-valuetext'), text, key);
+  }
+
+  const volume = page.locator(control('Ch2 Volume'));
+  await volume.focus();
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('Shift+ArrowUp');
+  const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI').map((m) => m.value);
+  assert.equal(values.length, 2);
+  assert.ok(Math.abs(values[0] - 0.1) < 1e-9 && Math.abs(values[1] - 0.101) < 1e-9, String(values));
+  assert.deepEqual(errors, []);
+});
+
+test('double-click returns a control to its default', async () => {
+  await freshPage();
+  await sendValue(page, idOf('Detune'), 0.8);
+  await page.locator(control('Detune')).dblclick();
+  const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI' && m.paramIdx === idOf('Detune'));
+  assert.equal(values.at(-1).value, 0.3);
+  assert.equal(await page.locator(control('Detune')).getAttribute('aria-valuetext'), '30%');
+});
+
+test('switches, buttons and the product link post their messages', async () => {
+  await freshPage();
+  await page.locator(control('Mute')).click();
+  assert.deepEqual(await posted(page), [
+    { msg: 'BPCFUI', paramIdx: idOf('Mute') },
+    { msg: 'SPVFUI', paramIdx: idOf('Mute'), value: 1 },
+    { msg: 'EPCFUI', paramIdx: idOf('Mute') },
+  ]);
+  assert.equal(await page.locator(control('Mute')).getAttribute('aria-checked'), 'true');
+
+  const cases = [['#browse', 3], ['#save-project', 7], ['#open-project', 8], ['#product-link', 14]];
+  for (const [selector, tag] of cases) {
+    await page.click(selector);
+    assert.deepEqual(await posted(page), [{ msg: 'SAMFUI', msgTag: tag, ctrlTag: -1 }], selector);
+  }
+  assert.equal(page.url(), server.url, 'the link does not navigate');
+});
+
+test('the visual panel opens, its settings are sent, and the page state goes out when it changes', async () => {
+  await freshPage();
+  assert.equal(await page.locator('#visuals').isVisible(), false);
+  await page.click('#toggle-visuals');
+  assert.equal(await page.locator('#visuals').isVisible(), true);
+  const state = await posted(page);
+  assert.deepEqual(kinds(state), ['SAMFUI:5']);
+  const text = Buffer.from(state[0].data, 'base64').toString();
+  assert.equal(JSON.parse(text).vis, 1);
+
+  const size = page.locator(control('Spectrum Size'));
+  const box = await size.locator('.slider-track').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.8, box.y + box.height / 2);
+  const messages = await posted(page);
+  assert.deepEqual(kinds(messages), ['BPCFUI', 'SPVFUI', 'EPCFUI']);
+  assert.ok(Math.abs(messages[1].value - 0.8) < 0.02, String(messages[1].value));
+  assert.ok(messages.every((m) => m.paramIdx === idOf('Spectrum Size')));
+
+  await page.locator(control('Spectrum Show')).click();
+  assert.equal((await posted(page))[1].value, 0);
+  assert.deepEqual(errors, []);
+});
+
+test('a dropped file and a chosen file go out as sample data; the answer shows', async () => {
+  await freshPage();
+  const bytes = [82, 73, 70, 70, 1, 2, 3, 250, 251];
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'rain.wav', { type: 'audio/wav' }));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, bytes);
+  await page.waitForFunction(() => window.posted.length > 0);
+  const sent = await posted(page);
+  assert.deepEqual(sent, [{ msg: 'SAMFUI', msgTag: 0, ctrlTag: -1, data: Buffer.from(bytes).toString('base64') }]);
+
+  await sendMessage(page, 1, [1]);
+  assert.equal(await page.locator('#sample-name').textContent(), 'rain.wav');
+  const state = await posted(page);
+  assert.deepEqual(kinds(state), ['SAMFUI:5']);
+  assert.equal(JSON.parse(Buffer.from(state[0].data, 'base64').toString()).smp, 'rain.wav');
+
+  await page.setInputFiles('#sample-file', { name: 'wind.flac', mimeType: 'audio/flac', buffer: Buffer.from([102, 76, 97, 67]) });
+  await page.waitForFunction(() => window.posted.length > 0);
+  assert.deepEqual(await posted(page), [{ msg: 'SAMFUI', msgTag: 0, ctrlTag: -1, data: 'ZkxhQw==' }]);
+  await sendMessage(page, 1, [0]);
+  assert.match(await page.locator('#sample-name').textContent(), /could not be loaded/);
+  assert.deepEqual(await posted(page), [], 'a failed load changes no state');
+  assert.deepEqual(errors, []);
+});
+
+test('a sample name and a restored state from the instrument bring the page back', async () => {
+  await freshPage();
+  await sendMessage(page, 4, Buffer.from('Kalimba ö.aif'));
+  assert.equal(await page.locator('#sample-name').textContent(), 'Kalimba ö.aif');
+  await posted(page);
+
+  const restored = JSON.stringify({ v: 1, vis: 1, ctl: 0, smp: 'Bells.wav' });
+  await sendMessage(page, 6, Buffer.from(restored));
+  assert.equal(await page.locator('#visuals').isVisible(), true);
+  assert.equal(await page.locator('#dock').isVisible(), false);
+  assert.equal(await page.locator('#sample-name').textContent(), 'Bells.wav');
+  assert.deepEqual(await posted(page), [], 'a restored state is not sent back');
+  await sendMessage(page, 6, Buffer.from('not a state'));
+  assert.equal(await page.locator('#visuals').isVisible(), true);
+  assert.deepEqual(errors, []);
+});
+
+test('MIDI lights the activity light; plug-in fit leaves no scroll bars', async () => {
+  await freshPage();
+  const lit = await page.evaluate(() => {
+    window.SMMFD(144, 60, 100);
+    return document.getElementById('midi').classList.contains('is-lit');
+  });
+  assert.equal(lit, true);
+  await page.waitForSelector('#midi:not(.is-lit)');
+
+  await page.setViewportSize({ width: 300, height: 200 });
+  await page.evaluate(() => window.EnablePluginFit());
+  const overflow = await page.evaluate(() => {
+    const root = document.scrollingElement;
+    return [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight];
+  });
+  assert.deepEqual(overflow, [0, 0]);
+  await page.setViewportSize({ width: 1328, height: 747 });
+  assert.deepEqual(errors, []);
+});
+

@@ -1,0 +1,147 @@
+// The page under a full stream of display data, at the smallest, default and largest window
+// sizes and on a high-density display: it keeps its controls inside the window, draws sharp,
+// raises no script error, and reports how long frames and scope messages take (reported,
+// not asserted: the figures depend on the machine). Screenshots go to the build folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
+import { sendDescriptionAndValues, sendValue, startStream, stopStream } from './support/feed.mjs';
+import { description, b64, scopePayload } from './support/payloads.mjs';
+import { kArtifactsDir, kWebDir } from './support/paths.mjs';
+
+const params = description();
+const idOf = (name) => params.find((p) => p.name === name).id;
+const kStreamMs = 3000;
+const kShortStreamMs = 800;
+
+let server;
+
+before(async () => {
+  server = await startServer();
+  mkdirSync(kArtifactsDir, { recursive: true });
+});
+
+after(async () => {
+  await server?.close();
+});
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+// Opens the page at a size, feeds it as the instrument does and lets the stream run.
+async function streamedPage(width, height, deviceScaleFactor = 1, streamMs = kStreamMs) {
+  const browser = await launchBrowser({ viewport: { width, height }, deviceScaleFactor });
+  const { page, errors } = await openPage(browser.context, server.url);
+  await sendDescriptionAndValues(page, params);
+  await sendValue(page, idOf('Volume'), 0.6);
+  await sendValue(page, idOf('Ch2 Volume'), 0.7);
+  await startStream(page);
+  await page.waitForTimeout(streamMs);
+  return { browser, page, errors };
+}
+
+// Every visible control lies inside the window, and the dock stays clear of the top bar.
+async function assertLayoutFits(page, label) {
+  const report = await page.evaluate(() => {
+    const inside = [];
+    const { innerWidth: w, innerHeight: h } = window;
+    for (const element of document.querySelectorAll('#dock [role], .bar button, .bar .pill')) {
+      const r = element.getBoundingClientRect();
+      if (r.left < -0.5 || r.top < -0.5 || r.right > w + 0.5 || r.bottom > h + 0.5) inside.push(element.getAttribute('aria-label') || element.id);
+    }
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    const controls = [...document.querySelectorAll('#dock .voice')].map((e) => e.getBoundingClientRect().top);
+    const scene = document.getElementById('scene');
+    return {
+      outside: inside,
+      dockBelowBar: Math.min(...controls) >= bar.bottom - 0.5 * (bar.bottom - bar.top),
+      canvas: [scene.width, scene.height, Math.round(scene.clientWidth * devicePixelRatio), Math.round(scene.clientHeight * devicePixelRatio)],
+    };
+  });
+  assert.deepEqual(report.outside, [], `${label}: controls outside the window`);
+  assert.ok(report.dockBelowBar, `${label}: the dock runs into the top bar`);
+  assert.deepEqual(report.canvas.slice(0, 2), report.canvas.slice(2), `${label}: canvas at full pixel density`);
+}
+
+test('at the default size: streams at full rate without errors, with frame and message times', async () => {
+  const { browser, page, errors } = await streamedPage(1328, 747);
+  try {
+    await assertLayoutFits(page, '1328x747');
+    const frames = await page.evaluate(() => window.OndavelPage.recentFrameTimes());
+    const intervals = await page.evaluate(() => new Promise((resolve) => {
+      const stamps = [];
+      const step = (t) => {
+        stamps.push(t);
+        if (stamps.length < 121) requestAnimationFrame(step);
+        else resolve(stamps.slice(1).map((s, i) => s - stamps[i]));
+      };
+      requestAnimationFrame(step);
+    }));
+    const scope = b64(scopePayload(3));
+    // The clock is too coarse for one message: time a batch and divide.
+    const scopeMs = await page.evaluate((text) => {
+      const runs = 500;
+      const begin = performance.now();
+      for (let i = 0; i < runs; i++) window.SAMFD(9, text.length + 1, text);
+      return (performance.now() - begin) / runs;
+    }, scope);
+    await stopStream(page);
+    await page.screenshot({ path: path.join(kArtifactsDir, 'page-1328x747.png') });
+    console.log(`frame work time at 1328x747: median ${percentile(frames, 0.5).toFixed(2)} ms, 95th percentile ${percentile(frames, 0.95).toFixed(2)} ms over ${frames.length} frames`);
+    console.log(`frame interval: median ${percentile(intervals, 0.5).toFixed(2)} ms, 95th percentile ${percentile(intervals, 0.95).toFixed(2)} ms`);
+    console.log(`one scope message: mean ${scopeMs.toFixed(3)} ms`);
+    assert.ok(frames.length > 60, `frames were drawn: ${frames.length}`);
+    assert.deepEqual(await posted(page), [], 'display data makes the page post nothing');
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('at the smallest and largest sizes and on a high-density display the page fits and draws', async () => {
+  const cases = [
+    [442, 249, 1, 'page-442x249.png'],
+    [3984, 2241, 1, 'page-3984x2241.png'],
+    [1328, 747, 2, 'page-1328x747@2x.png'],
+  ];
+  for (const [width, height, dpr, shot] of cases) {
+    const { browser, page, errors } = await streamedPage(width, height, dpr, kShortStreamMs);
+    try {
+      await assertLayoutFits(page, `${width}x${height}@${dpr}`);
+      await stopStream(page);
+      await page.screenshot({ path: path.join(kArtifactsDir, shot) });
+      assert.deepEqual(errors, [], shot);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
+test('loaded from disk, the page runs its modules; without a bridge nothing throws', async () => {
+  const browser = await launchBrowser({ extraFlags: ['--allow-file-access-from-files'] });
+  try {
+    const url = pathToFileURL(path.join(kWebDir, 'index.html')).href;
+    const { page, errors } = await openPage(browser.context, url, { bridge: false });
+    await sendDescriptionAndValues(page, params);
+    await startStream(page);
+    await page.waitForTimeout(300);
+    for (const selector of ['#browse', '#save-project', '#toggle-visuals', '#product-link']) await page.click(selector);
+    await page.locator('[aria-label="Ch2 Density"]').press('ArrowUp');
+    await page.evaluate(() => {
+      window.SMMFD(144, 60, 1);
+      window.SCVFD(0, 0.5);
+      window.SetVersionLabel('1.0.10');
+      window.EnablePluginFit();
+    });
+    await stopStream(page);
+    assert.equal(await page.locator('[role="slider"]').count() > 0, true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
