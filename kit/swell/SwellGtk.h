@@ -1,8 +1,8 @@
 // The GTK 3 backend of the window layer: a dialog is a GtkWindow whose client area is a
 // GtkLayout (controls placed at their resource positions), with a GtkMenuBar above it when the
 // window has a menu; timers are GLib timeouts, modal dialogs run nested main loops, message
-// boxes are GtkMessageDialogs. gtk_init must have run; the program's main loop is gtk_main,
-// which SWELL_PostQuitMessage ends.
+// boxes are GtkMessageDialogs. gtk_init must have run; SWELL_PostQuitMessage ends the program's
+// main loop (gtk_main, or the default GApplication).
 #pragma once
 
 #include "kit/swell/SwellTypes.h"
@@ -12,6 +12,12 @@ using GtkWidget = _GtkWidget;
 
 // Installs the GTK backend (SwellSetBackend).
 void SwellGtkInstall();
+
+// The Win32 virtual-key code of a key event (a GdkEventKey) and its modifier flags: FVIRTKEY
+// always, FSHIFT, FCONTROL, FALT and FLWIN for the modifiers held, kSwellKeyExtended for the
+// keypad's Enter. Letters answer their upper-case character, digits theirs; a key with no
+// virtual key answers its character, or 0.
+int SWELL_MacKeyToWindowsKey(const void* event, int* flags);
 
 // The window's GtkWindow, and its client area (a GtkLayout) where a view such as the editor
 // is put; null for a handle that is not a live window of this backend.

@@ -143,7 +143,23 @@ constexpr unsigned FVIRTKEY = 1;
 constexpr unsigned FSHIFT = 4;
 constexpr unsigned FCONTROL = 8;
 constexpr unsigned FALT = 16;
+constexpr unsigned FLWIN = 32;              // the Super (logo) key
+constexpr unsigned kSwellKeyExtended = 64;  // a key of the numeric keypad that has a twin elsewhere
 
 // Virtual keys.
+constexpr int VK_BACK = 8;
+constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_ESCAPE = 27;
+constexpr int VK_SPACE = 32;
+constexpr int VK_PRIOR = 33;
+constexpr int VK_NEXT = 34;
+constexpr int VK_END = 35;
+constexpr int VK_HOME = 36;
+constexpr int VK_LEFT = 37;
+constexpr int VK_UP = 38;
+constexpr int VK_RIGHT = 39;
+constexpr int VK_DOWN = 40;
+constexpr int VK_INSERT = 45;
+constexpr int VK_DELETE = 46;
+constexpr int VK_F1 = 112;

@@ -190,3 +190,33 @@ TEST_F(SwellGtkTest, ModalDialogAndMessageBoxRunNestedLoopsUntilAnswered)
     nullptr);
   EXPECT_EQ(MessageBox(nullptr, "Screenshot saved to:\n/tmp/x.png\n\nOpen it?", "Screenshot Saved", MB_YESNO), IDYES);
 }
+
+TEST(SwellGtkKeys, KeyEventsGiveVirtualKeysAndModifierFlags)
+{
+  const struct
+  {
+    guint keyval;
+    guint state;
+    int vk;
+    int flags;
+  } kCases[] = {
+    {GDK_KEY_Escape, 0, VK_ESCAPE, FVIRTKEY},
+    {GDK_KEY_Return, 0, VK_RETURN, FVIRTKEY},
+    {GDK_KEY_KP_Enter, 0, VK_RETURN, FVIRTKEY | kSwellKeyExtended},
+    {GDK_KEY_Escape, GDK_SHIFT_MASK, VK_ESCAPE, FVIRTKEY | FSHIFT},
+    {GDK_KEY_s, GDK_CONTROL_MASK | GDK_MOD1_MASK, 'S', FVIRTKEY | FCONTROL | FALT},
+    {GDK_KEY_Return, GDK_SUPER_MASK, VK_RETURN, FVIRTKEY | FLWIN},
+    {GDK_KEY_F5, 0, VK_F1 + 4, FVIRTKEY},
+    {GDK_KEY_7, 0, '7', FVIRTKEY},
+  };
+  for (const auto& c : kCases)
+  {
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = c.keyval;
+    event.state = c.state;
+    int flags = -1;
+    EXPECT_EQ(SWELL_MacKeyToWindowsKey(&event, &flags), c.vk) << gdk_keyval_name(c.keyval);
+    EXPECT_EQ(flags, c.flags) << gdk_keyval_name(c.keyval);
+  }
+}
