@@ -19,7 +19,8 @@ public:
   virtual void CreateControl(HWND control) = 0;
   // Frees what CreateWindow or CreateControl made; no SwellOn* call names the handle afterwards.
   virtual void DestroyNative(HWND hwnd) = 0;
-  // Moves and sizes the window to the model's position and client size.
+  // Sizes the window to the model's client size (and menu bar), and moves it to the model's
+  // position once it has one (mPlaced).
   virtual void ApplyGeometry(HWND hwnd) = 0;
   virtual void ApplySizeLimits(HWND hwnd) = 0;
   virtual void Show(HWND hwnd, bool visible) = 0;

@@ -211,7 +211,10 @@ public:
     gtk_window_set_title(GTK_WINDOW(d->window), w->mText.c_str());
     gtk_window_set_resizable(GTK_WINDOW(d->window), (w->mWindowFlags & SWELL_DLG_WS_RESIZABLE) != 0);
     if (w->mParent && w->mParent->mNative)
+    {
       gtk_window_set_transient_for(GTK_WINDOW(d->window), GTK_WINDOW(Data(w->mParent)->window));
+      gtk_window_set_position(GTK_WINDOW(d->window), GTK_WIN_POS_CENTER_ON_PARENT);
+    }
     gtk_window_set_modal(GTK_WINDOW(d->window), w->mModal);
     d->accel = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(d->window), d->accel);
@@ -292,7 +295,8 @@ public:
   void ApplyGeometry(HWND w) override
   {
     WindowData* d = Data(w);
-    gtk_window_move(GTK_WINDOW(d->window), w->mX, w->mY);
+    if (w->mPlaced)
+      gtk_window_move(GTK_WINDOW(d->window), w->mX, w->mY);
     gtk_window_resize(GTK_WINDOW(d->window), std::max(1, w->mClientW), std::max(1, w->mClientH + w->mMenuBarH));
   }
 

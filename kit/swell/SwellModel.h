@@ -45,6 +45,7 @@ struct HWND__
   // A dialog's geometry: the outer window is the client area plus the menu bar above it plus
   // the frame the desktop draws around it.
   int mX = 0, mY = 0;
+  bool mPlaced = false; // the position was set, or reported by the desktop
   int mClientW = 0, mClientH = 0;
   int mFrameW = 0, mFrameH = 0;
   int mMenuBarH = 0;

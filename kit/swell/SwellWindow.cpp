@@ -150,7 +150,10 @@ INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, H
     return kDialogBoxFailed;
   const uint64_t serial = w->mSerial;
   if (HMENU menu = SWELL_GetDefaultModalWindowMenu(); menu && !w->mMenu)
+  {
     w->mMenuBarH = gBackend->SetMenuBar(w, menu);
+    gBackend->ApplyGeometry(w);
+  }
   if (!w->mModalEnded)
   {
     ShowWindow(w, SW_SHOW);
@@ -286,6 +289,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
   {
     w->mX = x;
     w->mY = y;
+    w->mPlaced = true;
   }
   bool resized = false;
   if (!(flags & SWP_NOSIZE))
@@ -454,6 +458,7 @@ void SwellOnFrameChanged(HWND hwnd, int x, int y, int frameW, int frameH)
   {
     w->mX = x;
     w->mY = y;
+    w->mPlaced = true;
     w->mFrameW = frameW;
     w->mFrameH = frameH;
   }

@@ -145,6 +145,8 @@ TEST_F(SwellGtkTest, MenuBarShowsTheMenuAndItsAcceleratorsSendCommands)
   EXPECT_EQ(MenuLabel(debug[5]), "_Save Screenshot");
 
   // The client area keeps its size under the bar.
+  GtkWidget* area = SwellGtkClientArea(main);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_height(area) == 600; }));
   RECT client;
   GetClientRect(main, &client);
   EXPECT_EQ(client.bottom, 600);
@@ -159,18 +161,27 @@ TEST_F(SwellGtkTest, MenuBarShowsTheMenuAndItsAcceleratorsSendCommands)
 
 TEST_F(SwellGtkTest, ModalDialogAndMessageBoxRunNestedLoopsUntilAnswered)
 {
-  // Once the dialog runs, its OK button is clicked from the main loop.
+  // The modal dialog shows the default menu above its client area, which keeps its size.
+  HMENU menu = SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1));
+  SWELL_SetDefaultModalWindowMenu(menu);
+  static GtkAllocation client;
+  // Once the dialog shows, its OK button is clicked from the main loop.
   g_idle_add(
     [](gpointer) -> gboolean {
-      if (!gLastInit || !SwellGtkClientArea(gLastInit))
+      GtkWidget* area = gLastInit ? SwellGtkClientArea(gLastInit) : nullptr;
+      if (!area || !gtk_widget_get_mapped(area) || gtk_widget_get_allocated_height(area) <= 1)
         return G_SOURCE_CONTINUE;
-      gtk_button_clicked(GTK_BUTTON(FindButton(SwellGtkClientArea(gLastInit), "OK")));
+      gtk_widget_get_allocation(area, &client);
+      gtk_button_clicked(GTK_BUTTON(FindButton(area, "OK")));
       return G_SOURCE_REMOVE;
     },
     nullptr);
   EXPECT_EQ(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0),
             IDOK);
   EXPECT_FALSE(IsWindow(gLastInit));
+  EXPECT_EQ(client.width, 334);
+  EXPECT_EQ(client.height, 463);
+  DestroyMenu(menu);
 
   // The message box is answered Yes once it shows.
   g_idle_add(
