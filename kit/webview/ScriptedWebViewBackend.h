@@ -23,6 +23,7 @@ public:
   void InstallMessageBridge(const std::string& functionName, const std::string& handlerName) override;
   void SetDeveloperExtras(bool enabled) override { developerExtras = enabled; }
   void SetBounds(int x, int y, int width, int height) override;
+  void* NativeView() override { return this; }
 
   // The page's side. The page address defaults to the file last loaded.
   void PostMessage(const std::string& body, bool fromTopFrame = true);

@@ -123,6 +123,8 @@ public:
     gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
   }
 
+  void* NativeView() override { return mView; }
+
 private:
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
   {

@@ -66,6 +66,8 @@ public:
   virtual void InstallMessageBridge(const std::string& functionName, const std::string& handlerName) = 0;
   virtual void SetDeveloperExtras(bool enabled) = 0;
   virtual void SetBounds(int x, int y, int width, int height) = 0;
+  // The toolkit's widget of the view (the backend itself in tests).
+  virtual void* NativeView() = 0;
 };
 
 // Makes the backend for a view inside pParent (a toolkit container, or null in tests).

@@ -1,0 +1,275 @@
+// The macOS-shaped layer under the file panels: save and open panels with their content
+// types and overwrite question, bookmarks that resolve by the file's identity, the user
+// defaults file, the user's folders and the opener that never goes through a shell.
+#include "kit/cocoa/CocoaDefaults.h"
+#include "kit/cocoa/CocoaPaths.h"
+#include "kit/cocoa/CocoaWorkspace.h"
+#include "kit/cocoa/IPlugPaths.h"
+#include "kit/cocoa/ScriptedPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ondavel_test
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class CocoaTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    folder = fs::temp_directory_path() / ("ondavel-cocoa-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto backend = std::make_unique<cocoa::ScriptedPanelBackend>();
+    panels = backend.get();
+    cocoa::SetPanelBackend(std::move(backend));
+  }
+  void TearDown() override
+  {
+    cocoa::SetPanelBackend(nullptr);
+    fs::remove_all(folder);
+  }
+  std::string Make(const std::string& name, const std::string& text = "x")
+  {
+    std::ofstream(folder / name) << text;
+    return (folder / name).string();
+  }
+
+  fs::path folder;
+  cocoa::ScriptedPanelBackend* panels = nullptr;
+};
+
+std::vector<cocoa::UTType> ProjectTypes() { return {*cocoa::UTType::TypeWithFilenameExtension("ondavel")}; }
+
+TEST_F(CocoaTest, ASavedNameGetsTheTypesExtensionBeforeTheOverwriteQuestion)
+{
+  struct Case
+  {
+    std::string chosen;
+    std::string saved;
+  };
+  const Case cases[] = {
+    {"song", "song.ondavel"},
+    {"song.ondavel", "song.ondavel"},
+    {"Song.ONDAVEL", "Song.ONDAVEL.ondavel"},   // letter case counts, as for the caller's own check
+    {"song.txt", "song.txt.ondavel"},
+  };
+  for (const Case& c : cases)
+  {
+    cocoa::SavePanel panel;
+    panel.SetAllowedContentTypes(ProjectTypes());
+    panel.SetNameFieldStringValue("untitled.ondavel");
+    panels->answers.push_back({(folder / c.chosen).string()});
+    ASSERT_EQ(panel.RunModal(), cocoa::kModalResponseOK);
+    EXPECT_EQ(panel.GetURL()->Path(), (folder / c.saved).string());
+  }
+  EXPECT_EQ(panels->requests.back().nameFieldStringValue, "untitled.ondavel");
+  EXPECT_TRUE(panels->requests.back().save);
+  EXPECT_TRUE(panels->overwriteQuestions.empty());
+
+  const std::string existing = Make("song.ondavel");
+  panels->answers = {{(folder / "song").string()}, {(folder / "song").string()}, {(folder / "other").string()}};
+  panels->overwriteAnswers = {true, false};
+  cocoa::SavePanel replace;
+  replace.SetAllowedContentTypes(ProjectTypes());
+  ASSERT_EQ(replace.RunModal(), cocoa::kModalResponseOK);
+  EXPECT_EQ(replace.GetURL()->Path(), existing);
+  cocoa::SavePanel keep;   // declined: the panel comes back and another name is chosen
+  keep.SetAllowedContentTypes(ProjectTypes());
+  ASSERT_EQ(keep.RunModal(), cocoa::kModalResponseOK);
+  EXPECT_EQ(keep.GetURL()->Path(), (folder / "other.ondavel").string());
+  EXPECT_EQ(panels->overwriteQuestions, (std::vector<std::string>{existing, existing}));
+}
+
+TEST_F(CocoaTest, CancelledPanelsAndNoBackendGiveNoAddress)
+{
+  cocoa::SavePanel save;
+  EXPECT_EQ(save.RunModal(), cocoa::kModalResponseCancel);
+  EXPECT_FALSE(save.GetURL());
+  cocoa::OpenPanel open;
+  panels->answers.push_back({});
+  EXPECT_EQ(open.RunModal(), cocoa::kModalResponseCancel);
+  EXPECT_TRUE(open.URLs().empty());
+
+  cocoa::SetPanelBackend(nullptr);
+  EXPECT_EQ(open.RunModal(), cocoa::kModalResponseCancel);
+}
+
+TEST_F(CocoaTest, AnOpenPanelHandsBackOneFileAndShowsItsTypes)
+{
+  std::vector<cocoa::UTType> types = {cocoa::UTType::WAV(), cocoa::UTType::AIFF(), cocoa::UTType::MP3()};
+  for (const char* extension : {"aifc", "flac"})
+    types.push_back(*cocoa::UTType::TypeWithFilenameExtension(extension));
+  cocoa::OpenPanel panel;
+  panel.SetCanChooseFiles(true);
+  panel.SetCanChooseDirectories(false);
+  panel.SetAllowsMultipleSelection(false);
+  panel.SetAllowedContentTypes(types);
+  panels->answers.push_back({"/a/one.wav", "/a/two.wav"});
+  ASSERT_EQ(panel.RunModal(), cocoa::kModalResponseOK);
+  ASSERT_EQ(panel.URLs().size(), 1u);
+  EXPECT_EQ(panel.URLs()[0].Path(), "/a/one.wav");
+  EXPECT_EQ(panels->requests[0].allowedContentTypes.size(), 5u);
+
+  EXPECT_TRUE(types[0].MatchesFileName("/a/LOUD.WAV"));
+  EXPECT_TRUE(types[4].MatchesFileName("x.Flac"));
+  EXPECT_FALSE(types[4].MatchesFileName("flac"));
+  EXPECT_FALSE(cocoa::UTType::TypeWithFilenameExtension(""));
+  EXPECT_FALSE(cocoa::UTType::TypeWithFilenameExtension("a/b"));
+}
+
+TEST_F(CocoaTest, AddressesKnowTheirExtension)
+{
+  const std::pair<std::string, std::string> cases[] = {
+    {"/a/song.ondavel", "ondavel"}, {"/a/song", ""}, {"/a.b/song", ""}, {"/a/.hidden", ""}, {"/a/x.tar.gz", "gz"}};
+  for (const auto& [path, extension] : cases)
+    EXPECT_EQ(cocoa::URL::FileURLWithPath(path).PathExtension(), extension) << path;
+  EXPECT_EQ(cocoa::URL::FileURLWithPath("/a/song").URLByAppendingPathExtension("ondavel").Path(), "/a/song.ondavel");
+}
+
+TEST_F(CocoaTest, BookmarksResolveOnlyToTheSameFile)
+{
+  const std::string path = Make("sample.wav", "RIFF");
+  const auto data = cocoa::URL::FileURLWithPath(path).BookmarkData(cocoa::kBookmarkCreationWithSecurityScope);
+  ASSERT_TRUE(data);
+
+  bool stale = true;
+  auto resolved = cocoa::URL::URLByResolvingBookmarkData(*data, cocoa::kBookmarkResolutionWithSecurityScope, stale);
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->Path(), path);
+  EXPECT_FALSE(stale);
+  EXPECT_TRUE(resolved->StartAccessingSecurityScopedResource());
+  resolved->StopAccessingSecurityScopedResource();
+  EXPECT_EQ(resolved->ActiveAccessCount(), 0);
+
+  std::ofstream(path, std::ios::app) << "more";   // the same file, changed: resolves, stale
+  resolved = cocoa::URL::URLByResolvingBookmarkData(*data, 0, stale);
+  ASSERT_TRUE(resolved);
+  EXPECT_TRUE(stale);
+
+  const std::string replacement = Make("new.wav", "RIFF");   // another file at the path
+  fs::rename(replacement, path);
+  EXPECT_FALSE(cocoa::URL::URLByResolvingBookmarkData(*data, 0, stale));
+  fs::remove(path);
+  EXPECT_FALSE(cocoa::URL::URLByResolvingBookmarkData(*data, 0, stale));
+
+  EXPECT_FALSE(cocoa::URL::FileURLWithPath(path).BookmarkData(0)) << "no bookmark of a missing file";
+  const cocoa::Data garbage = {'b', 'o', 'o', 'k'};
+  EXPECT_FALSE(cocoa::URL::URLByResolvingBookmarkData(garbage, 0, stale));
+}
+
+TEST_F(CocoaTest, UserDefaultsKeepBytesInTheirFile)
+{
+  const std::string file = (folder / "app" / "user-defaults.json").string();
+  cocoa::UserDefaults defaults(file);
+  const cocoa::Data value = {0, 1, 2, 255, 0};
+  EXPECT_FALSE(defaults.DataForKey("key"));
+  ASSERT_TRUE(defaults.SetObject(value, "key"));
+  ASSERT_TRUE(defaults.SetObject({9}, "other"));
+  EXPECT_EQ(cocoa::UserDefaults(file).DataForKey("key"), value) << "another instance reads the same file";
+  ASSERT_TRUE(defaults.SetObject({7}, "key"));
+  EXPECT_EQ(defaults.DataForKey("key"), cocoa::Data{7});
+  EXPECT_EQ(defaults.DataForKey("other"), cocoa::Data{9});
+
+  std::ofstream(file) << "{damaged";
+  EXPECT_FALSE(defaults.DataForKey("key"));
+  ASSERT_TRUE(defaults.SetObject({1}, "key"));
+  EXPECT_EQ(defaults.DataForKey("key"), cocoa::Data{1});
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "app"), fs::directory_iterator()), 1)
+    << "no temporary file stays behind";
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv
+{
+public:
+  ScopedEnv(const char* name, const std::string& value) : mName(name)
+  {
+    const char* old = std::getenv(name);
+    mHadOld = old != nullptr;
+    mOld = old ? old : "";
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv()
+  {
+    if (mHadOld)
+      setenv(mName, mOld.c_str(), 1);
+    else
+      unsetenv(mName);
+  }
+
+private:
+  const char* mName;
+  bool mHadOld;
+  std::string mOld;
+};
+
+TEST_F(CocoaTest, FoldersComeFromTheXdgPlaces)
+{
+  ScopedEnv home("HOME", folder.string());
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", (folder / "conf").string());
+    WDL_String path;
+    iplug::INIPath(path, "Ondavel");
+    EXPECT_STREQ(path.Get(), (folder / "conf" / "Ondavel").c_str());
+
+    fs::create_directories(folder / "conf");
+    std::ofstream(folder / "conf" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    iplug::DesktopPath(path);
+    EXPECT_STREQ(path.Get(), (folder / "Schreibtisch").c_str());
+  }
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", "relative/is/ignored");
+    EXPECT_EQ(cocoa::ConfigFolder(), (folder / ".config").string());
+    WDL_String path;
+    iplug::DesktopPath(path);
+    EXPECT_STREQ(path.Get(), (folder / "Desktop").c_str());
+  }
+  WDL_String resources;
+  iplug::BundleResourcePath(resources, "com.example.app");
+  EXPECT_TRUE(fs::is_directory(fs::path(resources.Get()) / "web")) << resources.Get();
+}
+
+TEST_F(CocoaTest, TheOpenerGetsItsTargetAsOneArgumentWithoutAShell)
+{
+  for (const char* refused : {"", "-e", "--help"})
+    EXPECT_FALSE(cocoa::IsOpenableTarget(refused)) << refused;
+  EXPECT_TRUE(cocoa::IsOpenableTarget("https://example.com/instruments.html"));
+
+  // A stand-in opener on the PATH that records its arguments, one per line.
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  const fs::path record = folder / "args";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
+                                  << ".tmp' && mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+
+  const std::string target = "https://example.com/a b;touch " + (folder / "pwned").string() + "&x=$(id)";
+  ASSERT_TRUE(cocoa::Workspace::Shared().OpenURL(target));
+  EXPECT_FALSE(cocoa::Workspace::Shared().OpenURL("-x"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::stringstream args;
+  args << std::ifstream(record).rdbuf();
+  EXPECT_EQ(args.str(), target + "\n");
+  EXPECT_FALSE(fs::exists(folder / "pwned"));
+}
+
+} // namespace
+} // namespace ondavel_test

@@ -1,0 +1,140 @@
+// End to end on a real WebKitGTK view: a GTK window opens the editor, which loads the test
+// page from the web/ folder beside this program. The page must hear the parameter
+// description and values, and its posts through IPlugSendMsg must be dispatched; posts past
+// that function, from a frame, from a page it tried to navigate to outside web/, or from a
+// status text put in its place must have no effect. Exits 0 on success.
+#include "kit/iplug/WebViewEditorDelegate.h"
+#include "kit/webview/WebKitGtkWebViewBackend.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+
+constexpr guint kTimeoutSeconds = 60;
+constexpr guint kQuietMs = 1500;   // time given to messages that must not arrive
+constexpr const char* kStatusTitle = "status ran";
+
+class SmokeEditor final : public iplug::WebViewEditorDelegate
+{
+public:
+  SmokeEditor()
+    : WebViewEditorDelegate(2)
+  {
+    GetParam(0)->InitDouble("Gain", 50., 0., 100., 0.1);
+    GetParam(1)->InitBool("Mute", false);
+    SetEditorSize(640, 360);
+    SetMaxJSStringLength(262144);
+    mEditorInitFunc = [this] { LoadFile("index.html"); };
+  }
+
+  void OnWebContentLoaded() override
+  {
+    ++loads;
+    WebViewEditorDelegate::OnWebContentLoaded();
+  }
+  void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* pData) override
+  {
+    messages[msgTag] = {ctrlTag, std::string(static_cast<const char*>(pData), pData ? dataSize : 0)};
+  }
+  void OnParamChange(int paramIdx) override { changed = paramIdx; }
+
+  int loads = 0;
+  int changed = -1;
+  std::map<int, std::pair<int, std::string>> messages;
+};
+
+struct Smoke
+{
+  SmokeEditor editor;
+  WebKitWebView* view = nullptr;
+  int phase = 0;
+  int result = 1;
+  std::string failure = "timed out";
+};
+
+bool Has(const Smoke& s, int tag) { return s.editor.messages.count(tag) != 0; }
+
+void Finish(Smoke& s, int result, const std::string& failure)
+{
+  s.result = result;
+  s.failure = failure;
+  gtk_main_quit();
+}
+
+gboolean Step(gpointer data)
+{
+  Smoke& s = *static_cast<Smoke*>(data);
+  SmokeEditor& e = s.editor;
+  switch (s.phase)
+  {
+    case 0:   // the page has loaded and answered
+      if (!Has(s, 7) || !Has(s, 100) || !Has(s, 101) || e.changed != 0)
+        return G_SOURCE_CONTINUE;
+      if (e.messages[7].second != "hello")
+        return Finish(s, 1, "the page's own message arrived wrong"), G_SOURCE_REMOVE;
+      if (e.messages[100].second != e.GetParameterDescriptionJSON())
+        return Finish(s, 1, "the page did not get the parameter description"), G_SOURCE_REMOVE;
+      if (e.messages[101].first != e.NParams())
+        return Finish(s, 1, "the page did not get every value"), G_SOURCE_REMOVE;
+      if (e.GetParam(0)->Value() != 25.)
+        return Finish(s, 1, "the page's parameter change was not applied"), G_SOURCE_REMOVE;
+      s.phase = 1;
+      g_timeout_add(kQuietMs, Step, data);
+      return G_SOURCE_REMOVE;
+    case 1:   // the page stayed, then a status text takes its place
+      if (e.loads != 1)
+        return Finish(s, 1, "the view left the page"), G_SOURCE_REMOVE;
+      e.LoadHTML("<html><body><script>IPlugSendMsg({msg: 'SAMFUI', msgTag: 67, ctrlTag: 0});"
+                 "document.title = 'status ran';</script></body></html>");
+      s.phase = 2;
+      return G_SOURCE_CONTINUE;
+    case 2:
+      if (e.loads < 2 || g_strcmp0(webkit_web_view_get_title(s.view), kStatusTitle) != 0)
+        return G_SOURCE_CONTINUE;
+      s.phase = 3;
+      g_timeout_add(kQuietMs, Step, data);
+      return G_SOURCE_REMOVE;
+    default:
+      for (const int tag : {65, 66, 67, 68})
+        if (Has(s, tag))
+          return Finish(s, 1, "message " + std::to_string(tag) + " should have had no effect"), G_SOURCE_REMOVE;
+      return Finish(s, 0, ""), G_SOURCE_REMOVE;
+  }
+}
+
+gboolean TimedOut(gpointer data)
+{
+  Finish(*static_cast<Smoke*>(data), 1, "timed out");
+  return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  gtk_init(&argc, &argv);
+  iplug::SetWebViewBackendFactory(iplug::MakeWebKitGtkWebViewBackendFactory());
+  Smoke s;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 640, 360);
+  s.view = WEBKIT_WEB_VIEW(s.editor.OpenWindow(window));
+  if (!s.view)
+  {
+    std::fprintf(stderr, "no web view\n");
+    return 1;
+  }
+  gtk_widget_show_all(window);
+  g_timeout_add(20, Step, &s);
+  g_timeout_add_seconds(kTimeoutSeconds, TimedOut, &s);
+  gtk_main();
+  s.editor.CloseWindow();
+  gtk_widget_destroy(window);
+  if (s.result != 0)
+    std::fprintf(stderr, "web view smoke test failed: %s\n", s.failure.c_str());
+  return s.result;
+}
