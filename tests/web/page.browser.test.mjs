@@ -88,7 +88,7 @@ test('dragging a knob sends a gesture with a stream of values; Shift makes it fi
   assert.deepEqual(errors, []);
 });
 
-test('keys move a control and each key is one gesture', async () => {
+test('keys and the wheel move a control, each key or turn one gesture', async () => {
   await freshPage();
   const chord = page.locator(control('Chord'));
   await chord.focus();
@@ -116,6 +116,15 @@ test('keys move a control and each key is one gesture', async () => {
   const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI').map((m) => m.value);
   assert.equal(values.length, 2);
   assert.ok(Math.abs(values[0] - 0.1) < 1e-9 && Math.abs(values[1] - 0.101) < 1e-9, String(values));
+
+  // Three notches of the wheel up: one gesture of three steps.
+  const box = await volume.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 3);
+  for (let notch = 0; notch < 3; notch++) await page.mouse.wheel(0, -100);
+  await page.waitForFunction(() => window.posted.some((m) => m.msg === 'EPCFUI'));
+  const wheel = await posted(page);
+  assert.deepEqual(kinds(wheel), ['BPCFUI', 'SPVFUI', 'SPVFUI', 'SPVFUI', 'EPCFUI']);
+  assert.ok(Math.abs(wheel[3].value - 0.131) < 1e-9, String(wheel[3].value));
   assert.deepEqual(errors, []);
 });
 

@@ -7,6 +7,7 @@ const kKnobDragPixels = 220;      // a full turn of the knob over this many pixe
 const kFineFactor = 0.1;          // with Shift held, moves are ten times finer
 const kArrowFraction = 0.01;      // arrow keys move 1 % of the range
 const kPageFraction = 0.1;        // PageUp and PageDown move 10 %
+const kWheelIdleMs = 300;         // a wheel gesture ends when the wheel rests this long
 
 function make(tag, className, parent) {
   const element = document.createElement(tag);
@@ -21,6 +22,23 @@ class ParamControl {
     this.param = param;
     this.gesture = gesture;
     this.dragging = false;
+    this.wheelTimer = 0;
+  }
+
+  // Each wheel notch moves like an arrow key; the notches of one turn form one gesture.
+  onWheel(event) {
+    if (this.dragging || event.deltaY === 0) return;
+    event.preventDefault();
+    const p = this.param;
+    const step = p.stepped ? 1 / p.stepCount : kArrowFraction * (event.shiftKey ? kFineFactor : 1);
+    const n = p.snapNormalized(Math.min(1, Math.max(0, p.normalized - Math.sign(event.deltaY) * step)));
+    if (!this.wheelTimer) this.gesture(p, 'begin', p.normalized);
+    clearTimeout(this.wheelTimer);
+    this.wheelTimer = setTimeout(() => {
+      this.wheelTimer = 0;
+      this.gesture(p, 'end', p.normalized);
+    }, kWheelIdleMs);
+    if (n !== p.normalized) this.gesture(p, 'set', n);
   }
 
   // A whole gesture of one step: begin, the new value, end.
@@ -75,6 +93,7 @@ class ParamControl {
       event.preventDefault();
       this.commit(this.param.defaultNormalized);
     });
+    element.addEventListener('wheel', (event) => this.onWheel(event), { passive: false });
     element.addEventListener('pointerdown', (event) => this.onPointerDown(event));
     element.addEventListener('pointermove', (event) => this.onPointerMove(event));
     element.addEventListener('pointerup', (event) => this.onPointerUp(event));

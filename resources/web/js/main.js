@@ -24,6 +24,7 @@ const utf8 = new TextEncoder();
 
 const scene = new Scene($('backdrop'), $('scene'));
 let params = [];
+let paramsById = new Map();
 const controlsById = new Map();
 let uiState = defaultUIState();
 let lastSentState = encodeUIState(uiState);
@@ -62,6 +63,7 @@ function gesture(param, kind, normalized) {
 
 function onDescription(entries) {
   params = buildParams(entries);
+  paramsById = new Map(params.map((p) => [p.id, p]));
   controlsById.clear();
   for (const param of params) scene.setValue(param.name, param.value);
   const sound = params.filter((p) => p.section === Section.Chord || p.section === Section.Grain || p.section === Section.Output);
@@ -71,7 +73,7 @@ function onDescription(entries) {
 }
 
 function onParamValue(paramIdx, value) {
-  const param = params.find((p) => p.id === paramIdx);
+  const param = paramsById.get(paramIdx);
   if (!param || !Number.isFinite(value)) return;
   param.normalized = Math.min(1, Math.max(0, value));
   showParam(param);
@@ -236,6 +238,10 @@ function wire() {
     stateChanged();
   });
   sampleDrop.attach(document.body, $('sample-file'), $('drop-hint'));
+  // The visual panel ends above the dock, wherever the dock's height settles.
+  new ResizeObserver(([entry]) => {
+    document.documentElement.style.setProperty('--dock-space', `${entry.target.offsetHeight}px`);
+  }).observe($('dock'));
   applyUIState();
 }
 
