@@ -49,17 +49,31 @@ const SwellScripted::TimerRecord* SwellScripted::FindTimer(HWND hwnd, UINT_PTR i
   return nullptr;
 }
 
-void SwellScripted::CreateWindow(HWND hwnd) { SwellOnFrameChanged(hwnd, 0, 0, mFrameW, mFrameH); }
+HMENU SwellScripted::MenuBar(HWND hwnd) const
+{
+  for (const auto& b : mBars)
+    if (b.hwnd == hwnd)
+      return b.menu;
+  return nullptr;
+}
+
+void SwellScripted::CreateWindow(HWND hwnd)
+{
+  mWindows.push_back(hwnd);
+  SwellOnFrameChanged(hwnd, 0, 0, mFrameW, mFrameH);
+}
 
 void SwellScripted::DestroyNative(HWND hwnd)
 {
+  mWindows.erase(std::remove(mWindows.begin(), mWindows.end(), hwnd), mWindows.end());
   mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }),
               mBars.end());
 }
 
 int SwellScripted::SetMenuBar(HWND hwnd, HMENU menu)
 {
-  DestroyNative(hwnd);
+  mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }),
+              mBars.end());
   if (!menu)
     return 0;
   mBars.push_back({hwnd, menu});

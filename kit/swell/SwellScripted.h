@@ -46,6 +46,7 @@ public:
                                           // (IDCANCEL) if the script leaves it open
 
   // Recorded.
+  std::vector<HWND> mWindows; // live dialog windows, in the order they were made
   std::vector<MessageBoxRecord> mMessageBoxes;
   std::vector<TimerRecord> mTimers; // running timers
   std::vector<HWND> mModalStack;    // modal dialogs running now, innermost last
@@ -61,6 +62,8 @@ public:
   void PressKey(HWND hwnd, int virtualKey);
 
   const TimerRecord* FindTimer(HWND hwnd, UINT_PTR id) const;
+  // The menu the window's bar shows (its own, or the default menu of a modal window); null for none.
+  HMENU MenuBar(HWND hwnd) const;
 
   void CreateWindow(HWND hwnd) override;
   void CreateControl(HWND) override {}

@@ -201,7 +201,11 @@ TEST_F(SwellMenuTest, WindowOwnsItsMenuBarAndModalWindowsShowTheDefaultMenu)
 
   // A command chosen in the bar of a modal window goes to the window that owns the menu.
   bool chosen = false;
-  mUi->mModalScript = [&](HWND pref) { chosen = mUi->ChooseMenuItem(pref, ID_SAVE_SCREENSHOT); };
+  mUi->mModalScript = [&](HWND pref) {
+    EXPECT_EQ(mUi->MenuBar(pref), menu);
+    EXPECT_EQ(mUi->mWindows.size(), 2u);
+    chosen = mUi->ChooseMenuItem(pref, ID_SAVE_SCREENSHOT);
+  };
   SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), main, RecordingProc, 0);
   EXPECT_TRUE(chosen);
   auto commands = Messages(WM_COMMAND);
@@ -209,7 +213,9 @@ TEST_F(SwellMenuTest, WindowOwnsItsMenuBarAndModalWindowsShowTheDefaultMenu)
   EXPECT_EQ(commands.front().hwnd, main);
   EXPECT_EQ(commands.front().wParam, static_cast<WPARAM>(ID_SAVE_SCREENSHOT));
 
+  EXPECT_EQ(mUi->mWindows.size(), 1u);
   DestroyWindow(main);
+  EXPECT_TRUE(mUi->mWindows.empty());
   EXPECT_FALSE(IsMenu(menu));
   EXPECT_EQ(SWELL_GetDefaultModalWindowMenu(), nullptr);
 }
