@@ -122,27 +122,6 @@ LRESULT SwellControlMessage(HWND c, UINT msg, WPARAM wParam, LPARAM lParam)
     items.emplace_back(text);
     Changed(c);
     return static_cast<LRESULT>(items.size() - 1);
-  case CB_INSERTSTRING:
-  {
-    if (!text)
-      return CB_ERR;
-    const size_t at = ValidIndex(c, wParam) ? wParam : items.size();
-    items.insert(items.begin() + static_cast<ptrdiff_t>(at), text);
-    if (c->mCurSel >= static_cast<int>(at))
-      ++c->mCurSel;
-    Changed(c);
-    return static_cast<LRESULT>(at);
-  }
-  case CB_DELETESTRING:
-    if (!ValidIndex(c, wParam))
-      return CB_ERR;
-    items.erase(items.begin() + static_cast<ptrdiff_t>(wParam));
-    if (c->mCurSel == static_cast<int>(wParam))
-      c->mCurSel = -1;
-    else if (c->mCurSel > static_cast<int>(wParam))
-      --c->mCurSel;
-    Changed(c);
-    return static_cast<LRESULT>(items.size());
   case CB_RESETCONTENT:
     items.clear();
     c->mCurSel = -1;

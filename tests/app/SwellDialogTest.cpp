@@ -109,11 +109,6 @@ TEST_F(SwellDialogTest, ComboMessagesAnswerFromTheListWithoutNotifying)
   EXPECT_EQ(SendDlgItemMessage(dlg, kComboId, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buf)), 5);
   EXPECT_STREQ(buf, "48000");
 
-  send(CB_SETCURSEL, 2);
-  EXPECT_EQ(send(CB_INSERTSTRING, 0, "32000"), 0);
-  EXPECT_EQ(send(CB_GETCURSEL, 0), 3); // the selection follows its entry
-  EXPECT_EQ(send(CB_DELETESTRING, 3), 3);
-  EXPECT_EQ(send(CB_GETCURSEL, 0), CB_ERR);
   send(CB_SETCURSEL, 0);
   EXPECT_EQ(send(CB_RESETCONTENT, 0), 0);
   EXPECT_EQ(send(CB_GETCOUNT, 0), 0);
