@@ -250,6 +250,9 @@ public:
     case SwellKind::Label:
       widget = gtk_label_new(c->mText.c_str());
       gtk_label_set_xalign(GTK_LABEL(widget), c->mFlag == kSwellLabelLeft ? 0.0f : 0.5f);
+      // Without automatic sizing a label keeps its resource width and shortens its text.
+      if (!c->mSizeToFit)
+        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
       break;
     case SwellKind::Group: widget = gtk_frame_new(c->mText.c_str()); break;
     case SwellKind::Dialog: return;
