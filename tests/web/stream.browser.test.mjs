@@ -103,6 +103,35 @@ test('at the default size: streams at full rate without errors, with frame and m
   }
 });
 
+// The light on the drawing canvas: the sum of alpha over a grid of sample points.
+const canvasLight = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('scene');
+  const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let sum = 0;
+  for (let i = 3; i < data.length; i += 4 * 37) sum += data[i];
+  return sum;
+});
+
+test('the visual settings change the drawing at once', async () => {
+  const { browser, page, errors } = await streamedPage(1328, 747, 1, kShortStreamMs);
+  try {
+    const lit = await canvasLight(page);
+    assert.ok(lit > 0, 'the views draw');
+    await page.click('#toggle-visuals');
+    for (const name of ['Spectrum Show', 'CH1 Flow Show', 'CH2 Show']) await page.locator(`[aria-label="${name}"]`).click();
+    await page.waitForTimeout(500);
+    const dark = await canvasLight(page);
+    assert.ok(dark < lit * 0.01, `hidden views leave the canvas dark: ${dark} of ${lit}`);
+    await page.locator('[aria-label="CH2 Show"]').click();
+    await page.waitForTimeout(500);
+    assert.ok(await canvasLight(page) > dark, 'a view shown again draws');
+    await stopStream(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test('at the smallest and largest sizes and on a high-density display the page fits and draws', async () => {
   const cases = [
     [442, 249, 1, 'page-442x249.png'],

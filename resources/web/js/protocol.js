@@ -69,22 +69,17 @@ export function base64ToBytes(text) {
   return n === bytes.length ? bytes : bytes.subarray(0, n);
 }
 
+// Files of many megabytes go out this way: the native btoa on chunks of whole 3-byte groups,
+// so no chunk carries padding and the pieces join into one text.
+const kEncodeChunkBytes = 3 * 8192;
+
 export function bytesToBase64(bytes) {
-  let text = '';
-  let i = 0;
-  for (; i + 2 < bytes.length; i += 3) {
-    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + kAlphabet[(v >> 6) & 63] + kAlphabet[v & 63];
+  const pieces = [];
+  for (let i = 0; i < bytes.length; i += kEncodeChunkBytes) {
+    const chunk = bytes.subarray(i, i + kEncodeChunkBytes);
+    pieces.push(btoa(String.fromCharCode.apply(null, chunk)));
   }
-  const rest = bytes.length - i;
-  if (rest === 1) {
-    const v = bytes[i] << 16;
-    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + '==';
-  } else if (rest === 2) {
-    const v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    text += kAlphabet[v >> 18] + kAlphabet[(v >> 12) & 63] + kAlphabet[(v >> 6) & 63] + '=';
-  }
-  return text;
+  return pieces.join('');
 }
 
 const utf8Decoder = new TextDecoder('utf-8');
