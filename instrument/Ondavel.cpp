@@ -2,6 +2,7 @@
 // framework calls, and OnParamChange, which copies the sound parameters into the voices.
 #include "instrument/Ondavel.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/wdl/mutex.h"
@@ -63,6 +64,11 @@ iplug::Config MakeConfig()
 }
 
 // The framework's enumeration initialiser takes its texts as a braced list.
+static_assert(std::ranges::all_of(kParamSpecs,
+                                  [](const OndavelParamSpec& s) {
+                                    return s.init != EParamInit::kEnum || s.nTexts == 4 || s.nTexts == 5;
+                                  }),
+              "InitEnumParam passes four or five texts");
 void InitEnumParam(iplug::IParam& param, const OndavelParamSpec& spec)
 {
   const auto& t = spec.texts;

@@ -43,7 +43,6 @@ enum EPendingDialog
 constexpr int kStateMagicV1 = 0x314F6476;
 constexpr int kStateMagicV2 = 0x324F6476;
 constexpr int kStateMagicV3 = 0x334F6476;
-constexpr int kStateVersion = 3;
 
 constexpr int kMonoBufferSize = 8192;
 constexpr int kScopeRingSize = 16384;
