@@ -1,6 +1,7 @@
 // The decoders that go through the codec kit, the format choice of Decode, and the publish
 // side of the double buffer.
 #include "instrument/sample/OndavelSample.h"
+#include "instrument/sample/OndavelLargeBuffer.h"
 #include "instrument/sample/OndavelMixDown.h"
 #include "kit/codec/Codec.h"
 
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -41,15 +41,7 @@ public:
     mSampleRate = format.sampleRate;
     const uint64_t reserveCap = static_cast<uint64_t>(mInputBytes) * kMaxReservedFramesPerInputByte;
     const uint64_t reserve = std::min({format.framesHint, reserveCap, static_cast<uint64_t>(kMaxDecodedFrames)});
-    try
-    {
-      mMono.reserve(static_cast<size_t>(reserve));
-    }
-    catch (const std::bad_alloc&)
-    {
-      return false;
-    }
-    return true;
+    return ondavel_sample::ReserveSamples(mMono, static_cast<size_t>(reserve));
   }
 
   bool TakeFrames(const float* interleaved, size_t numFrames) override
@@ -59,7 +51,9 @@ public:
       return false;
     try
     {
-      mMono.resize(first + numFrames);
+      // Within the reservation this never reallocates, and nothing is zero-filled first.
+      if (first + numFrames > mMono.capacity())
+        mMono.reserve(std::max(first + numFrames, 2 * mMono.capacity()));
     }
     catch (const std::bad_alloc&)
     {
@@ -69,7 +63,7 @@ public:
     for (size_t i = 0; i < numFrames; ++i)
     {
       const float* frame = interleaved + i * channels;
-      mMono[first + i] = MixDownFrame(channels, [frame](unsigned c) { return static_cast<double>(frame[c]); });
+      mMono.push_back(MixDownFrame(channels, [frame](unsigned c) { return static_cast<double>(frame[c]); }));
     }
     return true;
   }

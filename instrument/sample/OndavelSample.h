@@ -2,13 +2,15 @@
 // mono float samples, and a double buffer that hands a decoded file to the audio thread.
 //
 // Hand-over. The main thread decodes into the slot the audio thread is not reading and
-// publishes it with one release store of the slot index; each slot carries its own frame
-// count and rate, written before that store. The audio thread brackets each frame in which it
-// reads the sample with BeginReading/EndReading, which bump a reader epoch (odd while inside a
-// frame). After switching the index, a publish waits until the reader is outside any frame
-// that began before the switch; from then on every read loads the new index, so the old slot
-// is free and the next publish may rewrite or reallocate it. The audio thread takes no lock
-// and allocates nothing; the main thread's wait lasts at most one audio frame.
+// publishes it with one store of the slot index; each slot carries its own frame count and
+// rate, written before that store. The audio thread brackets each frame in which it reads the
+// sample with BeginReading/EndReading, which bump a reader epoch (odd while inside a frame),
+// and takes a View only inside that bracket, for that frame. After switching the index, a
+// publish waits until the reader is outside any frame that began before the switch: the index
+// store and the epoch load on one side, the epoch store and the index load on the other, are
+// sequentially consistent, so a frame that begins later sees the new index. From then on the
+// old slot is free and the next publish may rewrite or reallocate it. The audio thread takes
+// no lock and allocates nothing; the main thread's wait lasts at most one audio frame.
 #pragma once
 
 #include <array>
@@ -25,14 +27,17 @@ public:
   OndavelSample& operator=(const OndavelSample&) = delete;
 
   // Decoders: same contract for all. On success `out` holds one float per frame and
-  // `sampleRate` the file's rate; on failure both are untouched. No exception escapes.
+  // `sampleRate` the file's rate; on failure both are untouched. No exception escapes (running
+  // out of memory is a failure), and a result of more frames than an int counts fails.
   static bool Decode(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
 
-  // Main thread: decode `data` into the idle slot and publish it. False leaves everything as it was.
+  // Main thread: decode `data` into the idle slot and publish it. False leaves everything as it
+  // was: the published slot, both counts and rates, the index and mSampleRate. The first publish
+  // fills slot 1; publishes alternate.
   bool Publish(const unsigned char* data, unsigned long size);
 
   // What one read of the audio thread sees: no sample when numFrames < 1.
@@ -47,7 +52,8 @@ public:
   void BeginReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst); }
   void EndReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
-  // Audio thread: one use of the sample; loads the published index afresh each time.
+  // Audio thread, between BeginReading and EndReading: one use of the sample. Loads the
+  // published index afresh each time; the View is good until EndReading.
   View Read() const noexcept
   {
     const int index = mActiveIndex.load(std::memory_order_seq_cst);

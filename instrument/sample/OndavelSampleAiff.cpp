@@ -2,14 +2,13 @@
 // last COMM chunk and the samples from the last usable SSND chunk, and mixes the channels down
 // to mono. Every read stays inside the data: a chunk is read only when it ends within `size`,
 // and the frame count never exceeds what the SSND region holds.
+#include "instrument/sample/OndavelLargeBuffer.h"
 #include "instrument/sample/OndavelMixDown.h"
 #include "instrument/sample/OndavelSample.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 namespace
@@ -236,14 +235,9 @@ bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, st
     return false;
 
   std::vector<float> mono;
-  try
-  {
-    mono.resize(frames);
-  }
-  catch (const std::bad_alloc&)
-  {
+  if (!ondavel_sample::ReserveSamples(mono, frames))
     return false;
-  }
+  mono.resize(frames);
   const SampleConverter convert {walk.encoding, walk.bits, bytesPerSample, std::ldexp(1.0, 1 - static_cast<int>(walk.bits))};
   const unsigned char* frame = data + walk.regionStart;
   for (size_t f = 0; f < frames; ++f, frame += bytesPerFrame)

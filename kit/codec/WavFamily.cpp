@@ -1,6 +1,8 @@
 // The WAV family through libsndfile: RIFF, RIFX, RF64 and Wave64 containers, read over memory
 // by virtual I/O. Other containers libsndfile knows (AIFF, AU, CAF, ...) are refused, both by
-// their first bytes and by the type libsndfile reports, so the family is exactly these four.
+// their first bytes and by the type libsndfile reports. Samples come as float from libsndfile
+// itself: an integer sample of b bits is divided by 2^(b-1), a power of two, so 8- to 24-bit
+// samples are exact; float samples pass as they are and doubles are rounded to float.
 #include "kit/codec/Codec.h"
 #include "kit/codec/MemoryStream.h"
 
@@ -19,8 +21,6 @@ namespace
 {
 
 constexpr size_t kBlockSamples = 16384;
-// Integer samples come left-justified in 32 bits; this maps them onto [-1, 1).
-constexpr double kInt32Scale = 1.0 / 2147483648.0;
 constexpr size_t kMagicBytes = 12;
 
 bool HasWavFamilyMagic(const unsigned char* data, size_t size)
@@ -45,12 +45,6 @@ bool IsWavFamilyType(int format)
     default:
       return false;
   }
-}
-
-bool IsFloatSubtype(int format)
-{
-  const int subtype = format & SF_FORMAT_SUBMASK;
-  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
 
 MemoryStream& StreamOf(void* user) { return *static_cast<MemoryStream*>(user); }
@@ -85,22 +79,11 @@ bool ReadAll(SNDFILE* file, const SF_INFO& info, FrameSink& sink)
   const size_t channels = static_cast<size_t>(info.channels);
   const size_t blockFrames = channels < kBlockSamples ? kBlockSamples / channels : 1;
   std::vector<float> block(blockFrames * channels);
-  std::vector<int> integers;
-  const bool isFloat = IsFloatSubtype(info.format);
-  if (!isFloat)
-    integers.resize(block.size());
-
   for (;;)
   {
-    const sf_count_t got = isFloat ? sf_readf_float(file, block.data(), static_cast<sf_count_t>(blockFrames))
-                                   : sf_readf_int(file, integers.data(), static_cast<sf_count_t>(blockFrames));
+    const sf_count_t got = sf_readf_float(file, block.data(), static_cast<sf_count_t>(blockFrames));
     if (got <= 0)
       return true;
-    if (!isFloat)
-    {
-      for (size_t i = 0; i < static_cast<size_t>(got) * channels; ++i)
-        block[i] = static_cast<float>(static_cast<double>(integers[i]) * kInt32Scale);
-    }
     if (!sink.TakeFrames(block.data(), static_cast<size_t>(got)))
       return false;
   }

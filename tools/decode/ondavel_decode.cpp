@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,17 +30,46 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes)
+// The whole file, mapped read-only and faulted in at once; closes itself.
+class MappedFile
 {
-  File file(std::fopen(path, "rb"));
-  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-    return false;
-  const long length = std::ftell(file.get());
-  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
-    return false;
-  bytes.resize(static_cast<size_t>(length));
-  return std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-}
+public:
+  explicit MappedFile(const char* path)
+  {
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+      return;
+    struct stat info {};
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+    {
+      mSize = static_cast<size_t>(info.st_size);
+      mReadable = true;
+      if (mSize > 0)
+      {
+        void* mapped = mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        mReadable = mapped != MAP_FAILED;
+        mData = mReadable ? static_cast<const unsigned char*>(mapped) : nullptr;
+      }
+    }
+    close(descriptor);
+  }
+  ~MappedFile()
+  {
+    if (mData != nullptr)
+      munmap(const_cast<unsigned char*>(mData), mSize);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  bool Readable() const { return mReadable; }
+  const unsigned char* Data() const { return mData; }
+  size_t Size() const { return mSize; }
+
+private:
+  const unsigned char* mData = nullptr;
+  size_t mSize = 0;
+  bool mReadable = false;
+};
 
 bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples)
 {
@@ -83,20 +116,21 @@ int main(int argc, char** argv)
   if (input == nullptr)
     return Usage();
 
-  std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(input, bytes))
-  {
-    std::fprintf(stderr, "ondavel-decode: cannot read %s\n", input);
-    return kExitUndecodable;
-  }
   std::vector<float> mono;
   double rate = 0.0;
-  if (!OndavelSample::Decode(bytes.data(), bytes.size(), mono, rate))
   {
-    std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", input);
-    return kExitUndecodable;
+    const MappedFile file(input);
+    if (!file.Readable())
+    {
+      std::fprintf(stderr, "ondavel-decode: cannot read %s\n", input);
+      return kExitUndecodable;
+    }
+    if (!OndavelSample::Decode(file.Data(), file.Size(), mono, rate))
+    {
+      std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", input);
+      return kExitUndecodable;
+    }
   }
-  bytes = {};
   std::printf("rate=%.17g frames=%zu\n", rate, mono.size());
   if (output != nullptr && !WriteLittleEndianFloats(output, mono))
   {
