@@ -62,7 +62,8 @@ public:
   // Events of the view, on the main thread.
   // The view has just been created.
   virtual void OnWebViewReady() {}
-  // A navigation of the view has finished.
+  // A navigation of the view has finished and shows its document (a navigation that failed or
+  // became a download does not count).
   virtual void OnWebContentLoaded() {}
   // The page posted a message (JSON text).
   virtual void OnMessageFromWebView(const char* /*jsonStr*/) {}
@@ -79,6 +80,7 @@ public:
 private:
   void OnBackendLoadStarted() override { mLoading = true; }
   void OnBackendLoadFinished() override;
+  void OnBackendLoadFailed() override { mLoading = false; }
   void OnBackendScriptMessage(const WebViewScriptMessage& message) override;
   bool OnBackendDecideNavigation(const WebViewNavigation& navigation) override;
   bool OnBackendDecideDownload(const std::string& mimeType) override;

@@ -30,6 +30,7 @@ public:
   void PostMessageFrom(const std::string& body, const std::string& pageURI, bool fromTopFrame);
   void StartLoad() { mClient.OnBackendLoadStarted(); }
   void FinishLoad() { mClient.OnBackendLoadFinished(); }
+  void FailLoad() { mClient.OnBackendLoadFailed(); }
   // A navigation of the page's document; when allowed, the document's address changes and
   // its load starts.
   bool Navigate(const std::string& uri, bool userGesture = true);

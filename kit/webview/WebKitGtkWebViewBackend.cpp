@@ -48,6 +48,7 @@ public:
     mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent, nullptr));
     g_object_ref_sink(mView);
     g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     mDownloadHandler =
       g_signal_connect(webkit_web_view_get_context(mView), "download-started", G_CALLBACK(OnDownloadStarted), this);
@@ -130,9 +131,26 @@ private:
   {
     auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
     if (event == WEBKIT_LOAD_STARTED)
+    {
+      backend->mLoadFailed = false;
       backend->mClient.OnBackendLoadStarted();
+    }
     else if (event == WEBKIT_LOAD_FINISHED)
-      backend->mClient.OnBackendLoadFinished();
+    {
+      // WebKit reports the end of a failed load (a response turned into a download among
+      // them) as finished too; only a shown document counts as loaded.
+      if (backend->mLoadFailed)
+        backend->mClient.OnBackendLoadFailed();
+      else
+        backend->mClient.OnBackendLoadFinished();
+      backend->mLoadFailed = false;
+    }
+  }
+
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
+  {
+    static_cast<WebKitGtkWebViewBackend*>(self)->mLoadFailed = true;
+    return FALSE;
   }
 
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
@@ -243,6 +261,7 @@ private:
   WebKitWebView* mView = nullptr;
   gulong mDownloadHandler = 0;
   std::string mToken;
+  bool mLoadFailed = false;
   std::vector<WebKitDownload*> mDownloads;
 };
 

@@ -35,8 +35,10 @@ class WebViewBackendClient
 public:
   virtual ~WebViewBackendClient() = default;
   virtual void OnBackendLoadStarted() = 0;
-  // A navigation of the top document has finished (successfully or not).
+  // A navigation of the top document has finished and its document is shown.
   virtual void OnBackendLoadFinished() = 0;
+  // A navigation ended without a new document: it failed, was stopped, or became a download.
+  virtual void OnBackendLoadFailed() = 0;
   virtual void OnBackendScriptMessage(const WebViewScriptMessage& message) = 0;
   // True lets the navigation go on; false stops it.
   virtual bool OnBackendDecideNavigation(const WebViewNavigation& navigation) = 0;

@@ -116,6 +116,15 @@ TEST_F(WebViewTest, ScriptsAreDroppedWhileLoadingAndWithoutAView)
   EXPECT_FALSE(editor.HasWebView());
 }
 
+TEST_F(WebViewTest, AFailedLoadEndsTheLoadingWithoutAPageLoad)
+{
+  view->StartLoad();   // for example a response the view downloads
+  view->FailLoad();
+  EXPECT_TRUE(editor.calls.empty());
+  editor.SendControlValueFromDelegate(0, 0.5);
+  EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SCVFD(0, 0.500000)"});
+}
+
 TEST_F(WebViewTest, AFinishedLoadSendsTheDescriptionThenEveryValue)
 {
   editor.SetMaxJSStringLength(262144);

@@ -2,15 +2,20 @@
 // page from the web/ folder beside this program. The page must hear the parameter
 // description and values, and its posts through IPlugSendMsg must be dispatched; posts past
 // that function, from a frame, from a page it tried to navigate to outside web/, or from a
-// status text put in its place must have no effect. Exits 0 on success.
+// status text put in its place must have no effect. A download the page starts lands in the
+// download folder under a free name. Exits 0 on success.
 #include "kit/iplug/WebViewEditorDelegate.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -42,10 +47,20 @@ public:
     messages[msgTag] = {ctrlTag, std::string(static_cast<const char*>(pData), pData ? dataSize : 0)};
   }
   void OnParamChange(int paramIdx) override { changed = paramIdx; }
+  bool OnCanDownloadMIMEType(const char* mimeType) override { return std::string(mimeType) != "text/html"; }
+  void OnGetLocalDownloadPathForFile(const char* fileName, WDL_String& localPath) override
+  {
+    localPath.Set((downloadFolder + "/" + fileName).c_str());
+  }
+  void OnDownloadedFile(const char* path) override { downloaded = path; }
+  void OnFailedToDownloadFile(const char* path) override { failedDownload = path; }
 
   int loads = 0;
   int changed = -1;
   std::map<int, std::pair<int, std::string>> messages;
+  std::string downloadFolder;
+  std::string downloaded;
+  std::string failedDownload;
 };
 
 struct Smoke
@@ -83,20 +98,54 @@ gboolean Step(gpointer data)
         return Finish(s, 1, "the page did not get every value"), G_SOURCE_REMOVE;
       if (e.GetParam(0)->Value() != 25.)
         return Finish(s, 1, "the page's parameter change was not applied"), G_SOURCE_REMOVE;
+      e.EvaluateJavaScript("StartDownload()");
       s.phase = 1;
+      return G_SOURCE_CONTINUE;
+    case 1:   // the download has landed beside the file it must not replace
+    {
+      if (!e.failedDownload.empty())
+        return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
+      if (e.downloaded.empty())
+        return G_SOURCE_CONTINUE;
+      const std::string expected = e.downloadFolder + "/notes (2).txt";
+      std::stringstream bytes;
+      bytes << std::ifstream(expected).rdbuf();
+      if (e.downloaded != expected || bytes.str() != "downloaded bytes")
+        return Finish(s, 1, "the download went to " + e.downloaded), G_SOURCE_REMOVE;
+      std::stringstream kept;
+      kept << std::ifstream(e.downloadFolder + "/notes.txt").rdbuf();
+      if (kept.str() != "keep me")
+        return Finish(s, 1, "the download replaced a file"), G_SOURCE_REMOVE;
+      e.downloaded.clear();
+      e.EvaluateJavaScript("NavigateToDownload()");
+      s.phase = 2;
+      return G_SOURCE_CONTINUE;
+    }
+    case 2:   // a response that is not HTML is downloaded, and the page stays loaded
+    {
+      if (!e.failedDownload.empty())
+        return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
+      if (e.downloaded.empty())
+        return G_SOURCE_CONTINUE;
+      std::stringstream bytes;
+      bytes << std::ifstream(e.downloaded).rdbuf();
+      if (e.downloaded != e.downloadFolder + "/response.txt" || bytes.str() != "hi")
+        return Finish(s, 1, "the response went to " + e.downloaded), G_SOURCE_REMOVE;
+      s.phase = 3;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
-    case 1:   // the page stayed, then a status text takes its place
+    }
+    case 3:   // the page stayed, then a status text takes its place
       if (e.loads != 1)
         return Finish(s, 1, "the view left the page"), G_SOURCE_REMOVE;
       e.LoadHTML("<html><body><script>IPlugSendMsg({msg: 'SAMFUI', msgTag: 67, ctrlTag: 0});"
                  "document.title = 'status ran';</script></body></html>");
-      s.phase = 2;
+      s.phase = 4;
       return G_SOURCE_CONTINUE;
-    case 2:
+    case 4:
       if (e.loads < 2 || g_strcmp0(webkit_web_view_get_title(s.view), kStatusTitle) != 0)
         return G_SOURCE_CONTINUE;
-      s.phase = 3;
+      s.phase = 5;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     default:
@@ -109,7 +158,8 @@ gboolean Step(gpointer data)
 
 gboolean TimedOut(gpointer data)
 {
-  Finish(*static_cast<Smoke*>(data), 1, "timed out");
+  Smoke& s = *static_cast<Smoke*>(data);
+  Finish(s, 1, "timed out in step " + std::to_string(s.phase));
   return G_SOURCE_REMOVE;
 }
 
@@ -120,6 +170,11 @@ int main(int argc, char** argv)
   gtk_init(&argc, &argv);
   iplug::SetWebViewBackendFactory(iplug::MakeWebKitGtkWebViewBackendFactory());
   Smoke s;
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("ondavel-smoke-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "notes.txt") << "keep me";
+  s.editor.downloadFolder = folder.string();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 640, 360);
   s.view = WEBKIT_WEB_VIEW(s.editor.OpenWindow(window));
@@ -134,6 +189,7 @@ int main(int argc, char** argv)
   gtk_main();
   s.editor.CloseWindow();
   gtk_widget_destroy(window);
+  std::filesystem::remove_all(folder);
   if (s.result != 0)
     std::fprintf(stderr, "web view smoke test failed: %s\n", s.failure.c_str());
   return s.result;
