@@ -79,7 +79,10 @@ void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytran
 void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz);
 void SWELL_GenerateMenuFromList(HMENU menu, const SWELL_MenuGen_Entry* list, int listsz);
 
-// Windows and dialogs.
+// Windows and dialogs. A dialog's controls exist when its procedure gets WM_INITDIALOG; a
+// modal dialog is shown after it and destroyed after EndDialog. Closing a window sends
+// WM_CLOSE, and the Cancel command when the procedure answers 0 and leaves the window open;
+// Escape is the Cancel command and Return the default button's.
 HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
                         DLGPROC dlgproc, LPARAM param);
 INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
@@ -106,6 +109,7 @@ void DestroyMenu(HMENU menu);
 BOOL IsMenu(HMENU menu);
 HMENU SWELL_LoadMenu(SWELL_MenuResourceIndex* reshead, const char* resid);
 HMENU SWELL_DuplicateMenu(HMENU menu);
+// The application's main menu: set once by the application stub; null when there is none.
 HMENU SWELL_GetCurrentMenu();
 void SWELL_SetCurrentMenu(HMENU menu);
 int GetMenuItemCount(HMENU menu);
@@ -115,8 +119,11 @@ BOOL GetMenuItemInfo(HMENU menu, int item, BOOL byPos, MENUITEMINFO* info);
 BOOL InsertMenuItem(HMENU menu, int item, BOOL byPos, const MENUITEMINFO* info);
 BOOL DeleteMenu(HMENU menu, int item, UINT flags);
 void SetMenuItemModifier(HMENU menu, int item, int flag, int code, unsigned int mask);
+// The window takes the menu over (it goes with the window) and shows it as its menu bar, as
+// the menu is at this call. The bar sits above the client area, which keeps its size.
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
+// The menu bar that modal dialogs show; their commands go to the window that owns the menu.
 void SWELL_SetDefaultModalWindowMenu(HMENU menu);
 HMENU SWELL_GetDefaultModalWindowMenu();
 
