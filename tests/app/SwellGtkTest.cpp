@@ -116,6 +116,15 @@ TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
   EXPECT_TRUE(Got(WM_COMMAND, MAKEWPARAM(IDC_COMBO_AUDIO_BUF_SIZE, CBN_SELCHANGE)));
   EXPECT_EQ(SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_GETCURSEL, 0, 0), 0);
 
+  // A size the desktop gives the window reaches the procedure as WM_SIZE of the client area.
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  gtk_window_resize(GTK_WINDOW(window), 420, 480);
+  EXPECT_TRUE(RunUntil([] { return Got(WM_SIZE, SIZE_RESTORED); }));
+  RECT rect;
+  GetClientRect(pref, &rect);
+  EXPECT_EQ(rect.right, 420);
+  EXPECT_EQ(rect.bottom, 480);
+
   // A GLib timer delivers WM_TIMER.
   SetTimer(pref, 1001, 10, nullptr);
   EXPECT_TRUE(RunUntil([] { return Got(WM_TIMER, 1001); }));
