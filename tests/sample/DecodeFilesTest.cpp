@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   PcmCase {"aifc_fl64_1ch_96000.aifc", 1, 96000.0, kSoxFloatTolerance},
                   PcmCase {"flac_s16_1ch_8000.flac", 1, 8000.0, kExact},
                   PcmCase {"flac_s16_2ch_44100.flac", 2, 44100.0, kExact},
-                  PcmCase {"flac_s24_6ch_96000.flac", 6, 96000.0, kExact}),
+                  PcmCase {"flac_s24_6ch_96000.flac", 6, 96000.0, kExact},
+                  PcmCase {"flac_s32_2ch_48000.flac", 2, 48000.0, kExact}),
   [](const testing::TestParamInfo<PcmCase>& info) { return CaseName(info.param.file); });
 
 // MP3 decoders differ in how much encoder delay and padding they keep, so the comparison is
