@@ -16,6 +16,7 @@
 #include "instrument/dsp/RelaxedValue.h"
 #include "instrument/sample/OndavelSample.h"
 #include "kit/iplug/ISender.h"
+#include "kit/wdl/mutex.h"
 #include "kit/wdl/wdlstring.h"
 
 #if defined(ONDAVEL_APP_BUILD) == defined(ONDAVEL_PLUGIN_BUILD)
@@ -27,7 +28,6 @@
 using OndavelBase = iplug::IPlugAPP;
 #else
 #include "kit/iplug/IPlugAUv3.h"
-#include "kit/wdl/mutex.h"
 using OndavelBase = iplug::IPlugAUv3;
 #endif
 
@@ -68,6 +68,12 @@ public:
   void SaveProjectToPath(const char* path);
   void LoadProjectFromPath(const char* path);
 
+  // Hold while reading or writing the three texts or the restore flag. In the plug-in build the
+  // host reads and restores the state on a thread of its own while the main thread may change
+  // the texts and test the flag; the application does all of it on the main thread and takes
+  // no lock. The audio thread never takes it.
+  [[nodiscard]] WDL_MutexLock LockStateTexts() const;
+
   OndavelCh1Engine mCh1;
   OndavelSample mSample;
   OndavelCh2Engine mCh2;
@@ -90,10 +96,7 @@ public:
   bool mStateDirty = false;
   double mLastAutoSaveMs = 0.0;
 #else
-  // The host reads and restores the state on a thread of its own while the main thread may
-  // change the texts and test the restore flag; this serialises them. The audio thread never
-  // takes it.
-  mutable WDL_Mutex mStateMutex;
+  mutable WDL_Mutex mStateMutex;   // see LockStateTexts
 #endif
 
 private:

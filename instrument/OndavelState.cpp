@@ -47,14 +47,21 @@ void Skip(const iplug::IByteChunk& chunk, int& pos, uint32_t length)
 }
 }  // namespace
 
+WDL_MutexLock Ondavel::LockStateTexts() const
+{
+#ifdef ONDAVEL_PLUGIN_BUILD
+  return WDL_MutexLock(&mStateMutex);
+#else
+  return WDL_MutexLock(nullptr);
+#endif
+}
+
 bool Ondavel::SerializeState(iplug::IByteChunk& chunk) const
 {
   const int tag = kStateMagicV3;
   chunk.Put(&tag);
   {
-#ifdef ONDAVEL_PLUGIN_BUILD
-    WDL_MutexLock lock(&mStateMutex);
-#endif
+    const WDL_MutexLock lock = LockStateTexts();
     PutText(chunk, mUIStateText);
     PutText(chunk, mSamplePath);
   }
@@ -74,9 +81,7 @@ int Ondavel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
 
   int pos = startPos + static_cast<int>(kLengthBytes);
   {
-#ifdef ONDAVEL_PLUGIN_BUILD
-    WDL_MutexLock lock(&mStateMutex);
-#endif
+    const WDL_MutexLock lock = LockStateTexts();
     ReadStateTexts(chunk, pos);
     mRestorePending = true;
   }

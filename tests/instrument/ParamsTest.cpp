@@ -158,6 +158,20 @@ TEST(InstrumentParams, VisualParametersLeaveTheVoicesAlone)
     }
 }
 
+// A host or the page that sets a value which is not a finite number sets the default instead.
+TEST(InstrumentParams, NonFiniteValuesFromOutsideGiveTheDefault)
+{
+  TestInstrument t;
+  for (int i = 0; i <= kLastSoundParam; ++i)
+  {
+    TestInstrument fresh;
+    SetParam(t.plug, i, t.plug.GetParam(i)->GetMax());
+    t.host.SetParam(i, i % 2 ? kNaN : std::numeric_limits<double>::infinity());
+    EXPECT_EQ(t.plug.GetParam(i)->Value(), kParamSpecs[i].defaultValue) << i;
+    EXPECT_EQ(Field(kParamSpecs[i].mapping.field)(t.plug), Field(kParamSpecs[i].mapping.field)(fresh.plug)) << i;
+  }
+}
+
 #ifdef ONDAVEL_APP_BUILD
 TEST(InstrumentParams, ChangesMarkTheStateDirtyOnceLoaded)
 {

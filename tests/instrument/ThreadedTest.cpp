@@ -45,4 +45,29 @@ TEST(InstrumentThreads, ParametersAndStateWhileRendering)
   audio.join();
   EXPECT_TRUE(std::isfinite(scopeSum));
 }
+// The plug-in's host reads and restores the state on its own thread while the main thread
+// changes the texts and takes the restore flag, both under the instrument's state lock.
+TEST(InstrumentThreads, HostStateCallsBesideTheMainThread)
+{
+  TestInstrument t;
+  std::atomic<bool> stop {false};
+  std::thread hostThread([&] {
+    while (!stop.load())
+    {
+      iplug::IByteChunk chunk;
+      t.plug.SerializeState(chunk);
+      t.plug.UnserializeState(chunk, 0);
+    }
+  });
+  for (int round = 0; round < 500; ++round)
+  {
+    const WDL_MutexLock lock = t.plug.LockStateTexts();
+    t.plug.mUIStateText.SetFormatted(64, "{\"round\":%d}", round);
+    t.plug.mSamplePath.SetFormatted(64, "/tmp/sample-%d.wav", round);
+    if (t.plug.mRestorePending)
+      t.plug.mRestorePending = false;
+  }
+  stop = true;
+  hostThread.join();
+}
 }  // namespace
