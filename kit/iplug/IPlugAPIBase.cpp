@@ -4,6 +4,7 @@ namespace iplug
 {
 IPlugAPIBase::IPlugAPIBase(const Config& config)
   : IPluginBase(config)
+  , mPageEvents(config.nParams)
 {
 }
 
@@ -32,6 +33,8 @@ void IPlugAPIBase::CreateTimer()
 
 void IPlugAPIBase::OnTimer(Timer&)
 {
+  mPageEvents.Drain([this](int paramIdx, double value) { SendParameterValueFromDelegate(paramIdx, value, true); },
+                    [this](const IMidiMsg& msg) { SendMidiMsgFromDelegate(msg); });
   OnIdle();
 }
 } // namespace iplug

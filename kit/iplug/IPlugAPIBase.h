@@ -5,6 +5,7 @@
 
 #include "kit/iplug/IPluginBase.h"
 #include "kit/iplug/ITimer.h"
+#include "kit/webview/PageEventQueue.h"
 
 #include <memory>
 
@@ -36,11 +37,15 @@ public:
   // Starts the 20 ms idle timer (a wrapper calls it once); the timer stops with the object.
   void CreateTimer();
   Timer* GetTimer() { return mTimer.get(); }
-  // One tick of the idle timer.
+  // One tick of the idle timer: forwards the queued page events, then OnIdle.
   void OnTimer(Timer& timer);
+
+  // Parameter values and MIDI for the page from threads other than the main thread.
+  PageEventQueue& GetPageEventQueue() { return mPageEvents; }
 
 private:
   std::unique_ptr<Timer> mTimer;
+  PageEventQueue mPageEvents;
 };
 
 // The plug-in's factory: declared here, defined by the plug-in. The wrapper owns the result
