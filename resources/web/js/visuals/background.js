@@ -45,12 +45,13 @@ export function drawBackground(ctx, width, height, frame, energy) {
 }
 
 // Removes a share of the earlier frames' light: the fade setting is the share taken away in
-// one sixtieth of a second, so trails last as long at any frame rate. Fading by small
+// one sixtieth of a second, so trails last as long at any frame rate; elapsed is the time
+// since the last fade. Fading by small
 // amounts stalls at faint 8-bit values; an occasional stronger fade clears that residue.
-export function fadeTrails(frame, frameCount) {
+export function fadeTrails(frame, frameCount, elapsed) {
   const { ctx, width, height } = frame;
   const fade = Math.min(1, Math.max(0, frame.value('Background Fade', 0.46)));
-  const alpha = 1 - Math.pow(1 - fade, frame.dt * 60);
+  const alpha = 1 - Math.pow(1 - fade, elapsed * 60);
   ctx.globalCompositeOperation = 'destination-out';
   if (alpha >= 1) {
     ctx.clearRect(0, 0, width, height);

@@ -18,6 +18,9 @@ const kUndulateSpan = 0.28;            // sideways reach at undulate 1, of the d
 const kTurbulenceSpan = 0.4;
 const kSegments = 6;                   // line pieces per streak, enough to follow the waves
 const kLanes = 4;
+const kTwinThreshold = 0.0004;          // below this the detuned twins would overlap
+const kTwinPair = [-1, 1];
+const kSingle = [0];
 
 function seeded(seed) {
   let s = seed >>> 0;
@@ -110,13 +113,16 @@ export class FlowView {
     ctx.globalCompositeOperation = 'lighter';
     ctx.lineCap = 'round';
     ctx.lineWidth = lineWidth;
-    const twins = twinOffset > 0.0004 ? [-1, 1] : [0];
+    // One stroke per lane, detuned twins included: each stroke costs the area it spans,
+    // and every lane spans the whole view.
+    const twins = twinOffset > kTwinThreshold ? kTwinPair : kSingle;
+    const alpha = Math.min(1, 0.35 * brightness * (0.55 + 0.45 * cutoff));
     for (let lane = 0; lane < kLanes; lane++) {
-      for (const twin of twins) {
-        ctx.beginPath();
-        for (let i = lane; i < count; i += kLanes) {
-          const s = this.streaks[i];
-          const tail = s.u - length * s.length;
+      ctx.beginPath();
+      for (let i = lane; i < count; i += kLanes) {
+        const s = this.streaks[i];
+        const tail = s.u - length * s.length;
+        for (const twin of twins) {
           for (let seg = 0; seg <= kSegments; seg++) {
             const u = tail + (s.u - tail) * (seg / kSegments);
             const along = (u - 0.5) * diagonal;
@@ -127,11 +133,10 @@ export class FlowView {
             else ctx.lineTo(x, y);
           }
         }
-        const laneHue = hue + lane * 14 + twin * 10 * detune;
-        const alpha = Math.min(1, 0.35 * brightness * (0.55 + 0.45 * cutoff));
-        ctx.strokeStyle = `hsl(${laneHue.toFixed(0)} 70% ${(40 + 30 * cutoff).toFixed(0)}% / ${alpha.toFixed(3)})`;
-        ctx.stroke();
       }
+      const laneHue = hue + lane * 14;
+      ctx.strokeStyle = `hsl(${laneHue.toFixed(0)} 70% ${(40 + 30 * cutoff).toFixed(0)}% / ${alpha.toFixed(3)})`;
+      ctx.stroke();
     }
 
     if (resonance > 0.05) {

@@ -4,8 +4,8 @@
 
 import { kScopeFrames } from '../protocol.js';
 
-const kMaxParticles = 600;
-const kMaxSpawnPerReport = 12;
+const kMaxParticles = 320;
+const kMaxSpawnPerReport = 6;
 const kParticleLife = [1.2, 2.6];       // seconds, shortest and longest
 const kPanReach = 0.4;                   // of the width, at spread 1
 const kDriftPerSecond = 0.05;            // of the shorter side, at motion 1
@@ -14,6 +14,7 @@ const kSpriteSize = 64;
 const kScopePoints = 320;
 const kMaxTrail = 24;
 const kTrailPerUnit = 8;                 // kept shapes per unit of the trail setting
+const kTrailBands = 3;
 const kScopeReach = 0.2;                 // of the shorter side, at spread 1
 const kScopeTurnPerSecond = 0.08;        // radians, at motion 1
 const kGainLimits = [1, 10];
@@ -118,8 +119,8 @@ export class ParticleView {
 
     const brightness = v('CH2 Brightness', 1) * (v('Mute', 0) >= 0.5 ? 0.35 : 1);
     const hue = v('CH2 Hue', 32);
-    ctx.globalCompositeOperation = 'lighter';
     this.drawScope(ctx, width, height, shorter, frame, hue, brightness, spread);
+    ctx.globalCompositeOperation = 'lighter';
 
     const sprite = this.spriteFor(hue);
     const baseRadius = kParticleRadius * frame.scale * v('CH2 Size', 1);
@@ -163,22 +164,30 @@ export class ParticleView {
     const s = Math.sin(turn) * reach;
     ctx.lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
     ctx.lineJoin = 'round';
-    for (let age = trail - 1; age >= 0; age--) {
-      const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
-      const fresh = 1 - age / trail;
-      const alpha = Math.min(1, 0.32 * brightness * fresh * fresh);
+    // The kept shapes are stroked in a few bands of age, oldest and faintest first: each
+    // stroke costs the whole figure's area, so bands are far cheaper than one per shape.
+    const bands = Math.min(kTrailBands, trail);
+    for (let band = 0; band < bands; band++) {
+      const oldest = trail - 1 - Math.floor((band * trail) / bands);
+      const youngest = trail - Math.floor(((band + 1) * trail) / bands);
+      const fresh = 1 - (oldest + youngest) / 2 / trail;
+      const alpha = Math.min(1, 0.45 * brightness * fresh * fresh);
       if (alpha < 0.01) continue;
       ctx.beginPath();
-      for (let j = 0; j < kScopePoints; j++) {
-        const a = curve[2 * j];
-        const b = curve[2 * j + 1];
-        const x = cx + a * c - b * s;
-        const y = cy - (a * s + b * c);
-        if (j === 0) ctx.moveTo(x, y);
-        else ctx.lineTo(x, y);
+      for (let age = oldest; age >= youngest; age--) {
+        const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
+        for (let j = 0; j < kScopePoints; j++) {
+          const a = curve[2 * j];
+          const b = curve[2 * j + 1];
+          const x = cx + a * c - b * s;
+          const y = cy - (a * s + b * c);
+          if (j === 0) ctx.moveTo(x, y);
+          else ctx.lineTo(x, y);
+        }
       }
       ctx.strokeStyle = `hsl(${(hue + 12 * fresh).toFixed(0)} 85% ${(55 + 20 * fresh).toFixed(0)}% / ${alpha.toFixed(3)})`;
       ctx.stroke();
     }
   }
+
 }

@@ -12,6 +12,7 @@ const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
 const kBackgroundEvery = 2;
+const kFadeEvery = 2;
 const kReferenceHeight = 747;        // sizes in the views are set for a view this high
 
 export class Scene {
@@ -28,6 +29,7 @@ export class Scene {
     this.lastStamp = 0;
     this.frameTimes = new Float32Array(kFrameRingSize);
     this.frameCount = 0;
+    this.sinceFade = 0;
     this.size = { width: 0, height: 0, dpr: 1 };
     this.frame = (stamp) => this.draw(stamp);
     // What the views get each frame; one object, refilled, so drawing makes no garbage.
@@ -80,7 +82,13 @@ export class Scene {
     frame.time = this.time;
     // The blurred background changes slowly: every other frame is enough.
     if (resized || this.frameCount % kBackgroundEvery === 0) drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
-    fadeTrails(frame, this.frameCount);
+    // Fading the whole canvas costs as much as all the views together; every other frame,
+    // by the time of two, looks the same.
+    this.sinceFade += dt;
+    if (this.frameCount % kFadeEvery === 0) {
+      fadeTrails(frame, this.frameCount / kFadeEvery, this.sinceFade);
+      this.sinceFade = 0;
+    }
     this.flow.draw(frame);
     this.spectrum.draw(frame);
     this.particles.draw(frame);

@@ -5,7 +5,7 @@
 import { kSpectrumBins } from '../protocol.js';
 
 const kBands = 160;
-const kBandsPerStroke = 8;
+const kBandsPerStroke = 16;
 const kQuietLevel = 0.05;            // bands below this level draw no ray
 const kFloorDb = -96;                 // silence
 const kRangeDb = 84;                  // from silence to a full-scale band
