@@ -18,9 +18,10 @@ namespace
 using ondavel_sample::kMaxDecodedFrames;
 using ondavel_sample::MixDownFrame;
 
-// A stream's claimed length is trusted for the up-front reservation only this far: no real
-// file yields more frames per byte (very low-rate MP3 comes near 10), and a header that lies
-// cannot make us reserve far more than the file could fill. Longer real results still grow.
+// A stream's claimed length is trusted for the up-front reservation only this far, so a header
+// that lies cannot make us reserve far more than the file could fill. Ordinary files stay well
+// below it (low-rate MP3 comes near 10 frames per byte); the rare longer result, such as long
+// silence in FLAC, grows the storage as it goes.
 constexpr size_t kMaxReservedFramesPerInputByte = 64;
 
 constexpr int kYieldsBeforeSleeping = 64;
@@ -98,7 +99,7 @@ bool DecodeThroughCodec(CodecEntry entry, const unsigned char* data, unsigned lo
 
 constexpr unsigned long kMinDecodableBytes = 16;
 constexpr unsigned char kMpegSyncByte = 0xFF;
-constexpr unsigned char kMpegSyncMask = 0xE0;
+constexpr unsigned char kMpegSyncSecondByteMin = 0xE0;   // the eleven sync bits run into the second byte
 
 bool TagAt(const unsigned char* data, size_t offset, const char* tag)
 {
@@ -123,7 +124,7 @@ bool OndavelSample::Decode(const unsigned char* data, unsigned long size, std::v
     return DecodeAiff(data, size, out, sampleRate);
   if (TagAt(data, 0, "fLaC"))
     return DecodeFlac(data, size, out, sampleRate);
-  if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncMask))
+  if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncSecondByteMin))
     return DecodeMp3(data, size, out, sampleRate);
   return DecodeWav(data, size, out, sampleRate) || DecodeFlac(data, size, out, sampleRate)
          || DecodeMp3(data, size, out, sampleRate);
