@@ -59,6 +59,7 @@ public:
   Ondavel(const Ondavel&) = delete;
   Ondavel& operator=(const Ondavel&) = delete;
 
+  using OndavelBase::OnParamChange;
   void OnParamChange(int paramIdx) override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
