@@ -125,6 +125,50 @@ TEST_F(ProjectFile, ShortReadChangesNothing)
   EXPECT_EQ(chunk.Size(), 0);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ONDAVEL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ONDAVEL_SANITIZED 1
+#endif
+#endif
+
+// Under an address-space limit the buffer for a large file cannot be had: the read is refused
+// and nothing changes. (Sanitizers reserve their shadow memory up front and cannot run so.)
+TEST_F(ProjectFile, AllocationFailureChangesNothing)
+{
+#ifdef ONDAVEL_SANITIZED
+  GTEST_SKIP() << "an address-space limit and a sanitizer's shadow memory do not mix";
+#else
+  constexpr off_t kFileBytes = off_t {1} << 30;
+  constexpr rlim_t kHeadroomBytes = 256u << 20;
+  const std::string big = mDir + "/big.ondavel";
+  const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, kFileBytes), 0);
+  close(fd);
+
+  TestInstrument t;
+  SetParam(t.plug, kVolume, 20);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kHeadroomBytes;
+    const rlimit as {limit, limit};
+    setrlimit(RLIMIT_AS, &as);
+    t.plug.LoadProjectFromPath(big.c_str());
+    _exit(t.plug.GetParam(kVolume)->Value() == 20.0 && !t.plug.mRestorePending ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
+}
+
 // The child saves a large state under a file-size limit. Killed by the limit's signal in the
 // middle of its write, or told of the full "disk" by the write's failure, it must leave the
 // previous project file untouched.
