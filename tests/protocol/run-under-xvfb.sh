@@ -5,6 +5,7 @@
 set -eu
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 export NO_AT_BRIDGE=1
+export GSETTINGS_BACKEND=memory
 if ! ls /dev/dri/renderD* >/dev/null 2>&1; then
   export WEBKIT_DISABLE_DMABUF_RENDERER=1
 fi
