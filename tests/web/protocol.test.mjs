@@ -70,7 +70,8 @@ test('sample loaded, sample name and restored state payloads', () => {
   }
   const name = 'Glas – Ström.wav';
   assert.equal(protocol.decodeText(protocol.base64ToBytes(b64(Buffer.from(name)))), name);
-  assert.equal(protocol.base64ToText(protocol.textToBase64('{"v":1}')), '{"v":1}');
+  const state = '{"v":1,"smp":"ö"}';
+  assert.equal(protocol.decodeText(protocol.base64ToBytes(b64(Buffer.from(state)))), state);
 });
 
 test('the parameter description is read from its JSON text, anything else is refused', () => {

@@ -23,7 +23,6 @@ const post = (message) => window.OndavelBridge.post(message);
 const utf8 = new TextEncoder();
 
 const scene = new Scene($('backdrop'), $('scene'));
-let params = [];
 let paramsById = new Map();
 const controlsById = new Map();
 let uiState = defaultUIState();
@@ -62,7 +61,7 @@ function gesture(param, kind, normalized) {
 }
 
 function onDescription(entries) {
-  params = buildParams(entries);
+  const params = buildParams(entries);
   paramsById = new Map(params.map((p) => [p.id, p]));
   controlsById.clear();
   for (const param of params) scene.setValue(param.name, param.value);

@@ -83,15 +83,6 @@ export function bytesToBase64(bytes) {
 }
 
 const utf8Decoder = new TextDecoder('utf-8');
-const utf8Encoder = new TextEncoder();
-
-export function base64ToText(text) {
-  return utf8Decoder.decode(base64ToBytes(text));
-}
-
-export function textToBase64(text) {
-  return bytesToBase64(utf8Encoder.encode(text));
-}
 
 // ---- Payloads from the instrument ----
 
