@@ -44,6 +44,11 @@ constexpr int kStateMagicV1 = 0x314F6476;
 constexpr int kStateMagicV2 = 0x324F6476;
 constexpr int kStateMagicV3 = 0x334F6476;
 
+#ifdef ONDAVEL_APP_BUILD
+// The processor time the whole process has used, in milliseconds (clock()).
+double OndavelProcessorTimeMs();
+#endif
+
 constexpr int kMonoBufferSize = 8192;
 constexpr int kScopeRingSize = 16384;
 constexpr int kScopeRingMask = kScopeRingSize - 1;
@@ -68,6 +73,30 @@ public:
 
   void SaveProjectToPath(const char* path);
   void LoadProjectFromPath(const char* path);
+
+  // The page protocol and the web view's hooks (OndavelPage.cpp).
+  bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
+  void LoadCh2SampleFromUTF8Path(const char* path);
+  void OnWebContentLoaded() override;
+  bool OnCanDownloadMIMEType(const char* mimeType) override;
+  void OnGetLocalDownloadPathForFile(const char* fileName, WDL_String& localPath) override;
+  void OnDownloadedFile(const char* path) override;
+  void OnFailedToDownloadFile(const char* path) override;
+
+  // The idle pump (OndavelIdle.cpp).
+  void OnIdle() override;
+  void RunPendingDialog();
+  void PushRestoreToUI();
+
+#ifdef ONDAVEL_APP_BUILD
+  // The autosave (OndavelAutosave.cpp).
+  void GetAutoStatePath(WDL_String& path) const;
+  // True when the file now holds the current state.
+  bool SaveAutoState();
+  void LoadAutoState();
+  // A dirty state is written before the editor goes, which in the application is at quit.
+  void CloseWindow() override;
+#endif
 
   // Hold while reading or writing the three texts or the restore flag. In the plug-in build the
   // host reads and restores the state on a thread of its own while the main thread may change
@@ -96,6 +125,8 @@ public:
   bool mStateLoaded = false;
   bool mStateDirty = false;
   double mLastAutoSaveMs = 0.0;
+  // The processor time the autosave throttle reads; tests put their own clock here.
+  double (*mProcessorTimeMs)() = &OndavelProcessorTimeMs;
 #else
   mutable WDL_Mutex mStateMutex;   // see LockStateTexts
 #endif
@@ -103,4 +134,15 @@ public:
 private:
   void StoreVoiceField(EVoiceField field, double value);
   void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos);
+
+  // Page protocol and idle pump helpers.
+  enum class EFailedLoad { kForgetPath, kKeepPath };
+  void LoadSampleFromPath(const char* path, EFailedLoad onFailure);
+  void SendSampleLoaded(bool loaded);
+  bool TakeRestorePending();
+  void SendGrainReport();
+  void SendScopeSnapshot();
+#ifdef ONDAVEL_APP_BUILD
+  void AutoSaveIfDue();
+#endif
 };
