@@ -110,7 +110,8 @@ export class FlowView {
       if (s.u > 1 + length) s.u -= 1 + 2 * length;
     }
 
-    ctx.globalCompositeOperation = 'lighter';
+    // Plain blending: adding light costs the software renderer twice as much, and strokes
+    // that overlap only within a lane would look the same.
     ctx.lineCap = 'round';
     ctx.lineWidth = lineWidth;
     // One stroke per lane, detuned twins included: each stroke costs the area it spans,
@@ -150,6 +151,5 @@ export class FlowView {
         ctx.fillRect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
       }
     }
-    ctx.globalCompositeOperation = 'source-over';
   }
 }

@@ -75,7 +75,6 @@ export class SpectrumView {
     const sweep = turns * Math.PI * 2;
     const thickness = Math.max(1, 2.2 * frame.scale);
 
-    ctx.globalCompositeOperation = 'lighter';
     ctx.lineCap = 'round';
     // The spiral itself, faint, so its shape shows even in silence.
     ctx.beginPath();
@@ -120,6 +119,5 @@ export class SpectrumView {
       ctx.strokeStyle = `hsl(${(hue + f * kHueSpreadDegrees).toFixed(0)} 80% ${(52 + 28 * peak).toFixed(0)}% / ${alpha.toFixed(2)})`;
       ctx.stroke();
     }
-    ctx.globalCompositeOperation = 'source-over';
   }
 }
