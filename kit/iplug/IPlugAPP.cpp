@@ -12,4 +12,10 @@ IPlugAPP::IPlugAPP(const InstanceInfo& info, const Config& config)
 }
 
 IPlugAPP::~IPlugAPP() = default;
+
+void IPlugAPP::SetActive(bool active)
+{
+  if (mActive.exchange(active, std::memory_order_relaxed) != active)
+    OnActivate(active);
+}
 } // namespace iplug

@@ -1,10 +1,14 @@
 // IPlugAPP: the base of a plug-in built as the standalone application. It starts the idle
 // timer and sets a processing block size of 512 frames; the application's host object
-// (InstanceInfo::pAppHost) drives it.
+// (InstanceInfo::pAppHost) drives it: it names itself as the host, activates the plug-in once
+// the defaults are applied, and forwards the MIDI that arrives to the page.
 #pragma once
 
 #include "kit/iplug/IPlugAPIBase.h"
 #include "kit/iplug/IPlugProcessor.h"
+#include "kit/wdl/wdlstring.h"
+
+#include <atomic>
 
 namespace iplug
 {
@@ -18,7 +22,18 @@ public:
 
   void* GetAppHost() const { return mAppHost; }
 
+  // The host's name ("standalone" in the application); empty until the host sets it.
+  void SetHost(const char* name) { mHostName.Set(name); }
+  const char* GetHostName() const { return mHostName.Get(); }
+
+  // Activation: OnActivate runs when the state changes.
+  void SetActive(bool active);
+  bool IsActive() const { return mActive.load(std::memory_order_relaxed); }
+  virtual void OnActivate(bool /*active*/) {}
+
 private:
   void* mAppHost;
+  WDL_String mHostName;
+  std::atomic<bool> mActive{false};
 };
 } // namespace iplug

@@ -1,0 +1,202 @@
+// IPlugAPPHost: the standalone application's host. It owns the plug-in (made through MakePlug,
+// deleted last), the audio driver and its stream, the MIDI ports and the settings file
+// "settings.ini" in the product's folder under the XDG config folder ([audio] and [midi]).
+// Devices and MIDI ports are kept there by name; a driver's device indices are not stable.
+// The audio callback renders the plug-in in blocks of 64 frames inside whatever buffer size
+// the device uses; MIDI that arrives is handed to the page through the plug-in's page-event
+// queue. In no-device mode (mNoIO, or a screenshot path) no device object, stream or MIDI port
+// is ever made. Everything but the two callbacks runs on the main thread.
+#pragma once
+
+#include "kit/app/AppDevices.h"
+#include "kit/iplug/IPlugAPP.h"
+#include "kit/swell/SwellTypes.h"
+#include "kit/wdl/wdlstring.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main window; set and cleared by the main window's procedure, which the application
+// defines.
+extern HWND gHWND;
+
+namespace iplug
+{
+
+// The Preferences dialog's buffer sizes, in frames.
+inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64",   "96",   "128",  "192", "256",
+                                                                   "512", "1024", "2048", "4096", "8192"};
+
+class IPlugAPPHost
+{
+public:
+  static constexpr int kProcessingBlockSize = 64;
+  static constexpr int kDefaultSampleRate = 44100;
+  static constexpr int kDefaultBufferSize = 512;
+  static constexpr int kAudioEndWaitMs = 10;
+  // A stream whose callback never comes back (a server that died) must not hold the program
+  // forever: after this many waits the stream is aborted anyway.
+  static constexpr int kMaxAudioEndWaits = 100;
+  static constexpr int kMidiQueueLimit = 100;
+  static constexpr int kNumMidiChannels = 16;
+  static constexpr const char* kHostName = "standalone";
+  static constexpr const char* kSettingsFileName = "settings.ini";
+  static constexpr const char* kMidiOff = "off";
+  static constexpr const char* kMidiVirtualInput = "virtual input";
+  static constexpr const char* kMidiVirtualOutput = "virtual output";
+  static constexpr const char* kMidiInputClientName = "RtMidi Input Client";
+  static constexpr const char* kMidiOutputClientName = "RtMidi Output Client";
+  // The first start takes the first of these that offers an output device.
+  static constexpr std::array<const char*, 3> kFirstStartDrivers = {"JACK", "PulseAudio", "ALSA"};
+
+  // The host's device set-up, as the settings file and the Preferences dialog hold it.
+  struct AppState
+  {
+    std::string mAudioDriver; // a driver type's name; empty until one is chosen
+    std::string mAudioInDev;
+    std::string mAudioOutDev;
+    int mAudioInChanL = 1; // device channels, from 1
+    int mAudioInChanR = 2;
+    int mAudioOutChanL = 1;
+    int mAudioOutChanR = 2;
+    int mAudioSR = kDefaultSampleRate;
+    int mBufferSize = kDefaultBufferSize;
+    std::string mMidiInDev = kMidiOff; // "off", the virtual port, or a port's name part
+    std::string mMidiOutDev = kMidiOff;
+    int mMidiInChan = 0; // 0: all channels, else 1 .. 16
+    int mMidiOutChan = 0;
+
+    bool operator==(const AppState&) const = default;
+  };
+
+  // Makes the host (and through it the plug-in) and keeps it in sInstance.
+  static IPlugAPPHost* Create();
+  static std::unique_ptr<IPlugAPPHost> sInstance;
+
+  // Stops the stream (a fade-out over the last buffer, then waits of 10 ms until the callback
+  // is done), closes the MIDI ports and deletes the plug-in last.
+  ~IPlugAPPHost();
+  IPlugAPPHost(const IPlugAPPHost&) = delete;
+  IPlugAPPHost& operator=(const IPlugAPPHost&) = delete;
+
+  // Names the host, reads or creates the settings file, makes the device objects and lists
+  // the devices, opens the stored MIDI ports, applies the parameter defaults and activates the
+  // plug-in. False (and nothing after it done) when the settings folder cannot be made.
+  bool Init();
+
+  // The plug-in's editor inside the window's client area, and closed again.
+  bool OpenWindow(HWND pParent);
+  void CloseWindow();
+
+  // Ends and deletes the audio driver object, then makes the one of the stored driver type.
+  bool TryToChangeAudioDriverType();
+  // Lists the driver's devices and its defaults (all empty without a driver object).
+  void ProbeAudioIO();
+  // Makes the MIDI input and output objects.
+  bool InitMidi();
+  // Lists the MIDI ports ("off", the virtual port, the ports' name parts) of each direction
+  // that has an object.
+  void ProbeMidiIO();
+  // Opens the port of a direction by name; a port name that no port has becomes "off".
+  bool SelectMIDIDevice(ERoute direction, const char* portName);
+  // Opens the stored devices (a missing one is replaced by the default device) and starts audio.
+  bool TryToChangeAudio();
+  // Ends any stream, sets 64-frame blocks and the rate, calls OnReset, opens and starts the
+  // stream on the given devices (indices into GetAudioDevices()).
+  bool InitAudio(int inputDevice, int outputDevice, int sampleRate, int bufferFrames);
+  // Writes the set-up to the settings file.
+  void UpdateINI();
+
+  // Defined by the application.
+  static INT_PTR MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The Preferences dialog: OK applies a changed set-up and ends with IDOK, Apply applies it,
+  // Cancel restores and re-applies the set-up the dialog opened with and ends with IDCANCEL.
+  static INT_PTR PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  // The device callback (audio thread): no allocation, no lock.
+  static void AudioCallback(double* outputs, int nOutputs, const double* inputs, int nInputs, int nFrames,
+                            void* user);
+
+  IPlugAPP* GetPlug() { return mIPlug.get(); }
+  const AppState& GetState() const { return mState; }
+  AppState& GetState() { return mState; }
+  const std::string& GetINIPath() const { return mINIPath; }
+  bool HasAudioDriver() const { return mDAC != nullptr; }
+  bool HasMidiInput() const { return mMidiIn != nullptr; }
+  bool HasMidiOutput() const { return mMidiOut != nullptr; }
+  const std::vector<std::string>& GetAudioDriverNames() const { return mDriverNames; }
+  const std::vector<AudioDeviceInfo>& GetAudioDevices() const { return mAudioDevices; }
+  // Names of the devices with inputs, and with outputs.
+  std::vector<std::string> GetAudioInputNames() const;
+  std::vector<std::string> GetAudioOutputNames() const;
+  const std::vector<std::string>& GetMidiInputNames() const { return mMidiInputNames; }
+  const std::vector<std::string>& GetMidiOutputNames() const { return mMidiOutputNames; }
+  // The rates both chosen devices offer (the output's alone when the plug-in takes no input).
+  std::vector<int> GetCommonSampleRates() const;
+  // The buffer size the running stream took.
+  int GetStreamBufferFrames() const { return mStreamBufferFrames; }
+  bool NoDeviceMode() const { return mNoIO || mScreenshotPath.GetLength() > 0; }
+
+  // A port name without the client:port numbers at its end, which may change between runs.
+  static std::string PortNamePart(const std::string& portName);
+
+  bool mNoIO = false;
+  WDL_String mScreenshotPath;
+
+private:
+  IPlugAPPHost();
+
+  struct PrefsDialog;
+
+  void ReadINI();
+  void ChooseFirstStartDriver();
+  int DriverIndex(const std::string& name) const;
+  int FindDevice(const std::string& name, bool input) const;
+  int ChooseSampleRate(int outputDevice) const;
+  bool PlugTakesInput() const;
+  // Ends a running stream with the fade-out and closes it.
+  void EndAudio();
+  void ReportDeviceError(const std::string& text) const;
+  void RenderDeviceBuffer(double* outputs, int nOutputs, int nFrames);
+  static void MidiCallback(const std::uint8_t* bytes, std::size_t size, void* user);
+
+  std::unique_ptr<IPlugAPP> mIPlug; // first, so that it is deleted last
+  std::unique_ptr<AppDeviceLayer> mDevices;
+  std::unique_ptr<AudioDriver> mDAC;
+  std::unique_ptr<MidiPort> mMidiIn;
+  std::unique_ptr<MidiPort> mMidiOut;
+
+  AppState mState;
+  AppState mPrefsOpenState;    // the set-up when the Preferences dialog opened
+  AppState mPrefsAppliedState; // the set-up last applied from the dialog
+  bool mPrefsDriverChanged = false; // a driver chosen in the dialog has ended the stream
+  std::string mINIPath;
+  std::vector<std::string> mDriverNames;
+  std::vector<AudioDeviceInfo> mAudioDevices;
+  int mDefaultInputDev = AudioStreamSetup::kNoDevice;
+  int mDefaultOutputDev = AudioStreamSetup::kNoDevice;
+  int mActiveInputDev = AudioStreamSetup::kNoDevice;
+  int mActiveOutputDev = AudioStreamSetup::kNoDevice;
+  std::vector<std::string> mMidiInputNames;
+  std::vector<std::string> mMidiOutputNames;
+  int mStreamBufferFrames = 0;
+
+  // Audio thread. Set while no stream runs, read by the callback.
+  std::atomic<bool> mAudioEnding{false};
+  std::atomic<bool> mAudioDone{false};
+  int mOutChanL = 0; // indices into the stream's channels
+  int mOutChanR = 1;
+  int mBlockPos = kProcessingBlockSize; // frames of the current block already handed out
+  std::array<std::array<sample, kProcessingBlockSize>, kMaxNChannels> mBlockOut{};
+  std::array<sample, kProcessingBlockSize> mSilentInput{};
+  std::array<sample*, kMaxNChannels> mOutPtrs{};
+  std::array<sample*, kMaxNChannels> mInPtrs{};
+
+  // MIDI input thread.
+  std::atomic<int> mMidiInChanFilter{0};
+};
+
+} // namespace iplug

@@ -1,0 +1,161 @@
+// The settings file and the devices: the first start's driver choice, devices and MIDI ports
+// kept by name across runs whose device order differs, defaults in place of missing devices,
+// and device errors that leave the program running without audio.
+#include "HostFixture.h"
+
+namespace apphosttest
+{
+namespace
+{
+
+struct FirstStartCase
+{
+  const char* name;
+  std::function<void(ScriptedDeviceLayer&)> change;
+  const char* driver;    // expected choice; "" for none
+  const char* outDevice; // the default output it then plays on
+};
+
+class FirstStartTest : public HostTest, public ::testing::WithParamInterface<FirstStartCase>
+{
+};
+
+TEST_P(FirstStartTest, TakesTheFirstDriverThatOffersAnOutput)
+{
+  mMachine = [](ScriptedDeviceLayer& m) {
+    StandardMachine(m);
+    GetParam().change(m);
+  };
+  IPlugAPPHost& host = StartHost();
+  EXPECT_EQ(host.GetState().mAudioDriver, GetParam().driver);
+  EXPECT_EQ(Setting("audio", "driver"), GetParam().driver);
+  if (*GetParam().driver)
+  {
+    ASSERT_EQ(mDevices->mStreamsOpened.size(), 1u);
+    EXPECT_EQ(mDevices->mStreamsOpened[0].mDriver, GetParam().driver);
+    EXPECT_EQ(Setting("audio", "outdev"), GetParam().outDevice);
+  }
+  else
+  {
+    EXPECT_TRUE(mDevices->mStreamsOpened.empty());
+    EXPECT_FALSE(host.HasAudioDriver());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Machines, FirstStartTest,
+  ::testing::Values(
+    FirstStartCase{"NoJackServer", [](ScriptedDeviceLayer&) {}, "PulseAudio", "Null Output"},
+    FirstStartCase{"JackServerRuns",
+                   [](ScriptedDeviceLayer& m) {
+                     m.mDrivers[0].mDevices = {Device("system", 2, 2, {48000}, 48000)};
+                     m.mDrivers[0].mDefaultOutput = 0;
+                   },
+                   "JACK", "system"},
+    FirstStartCase{"PulseWithoutOutputs", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mDevices.resize(1); }, "ALSA",
+                   "default"},
+    FirstStartCase{"PulseUnusable", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; }, "ALSA",
+                   "default"},
+    FirstStartCase{"NoOutputAnywhere",
+                   [](ScriptedDeviceLayer& m) {
+                     m.mDrivers[1].mDevices.resize(1);
+                     m.mDrivers[2].mDevices.clear();
+                   },
+                   "", ""}),
+  [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTest, DevicesAndPortsAreFoundByNameWhateverTheirOrder)
+{
+  WriteSettings("[audio]\ndriver=ALSA\nindev=default\noutdev=hw:Loopback\nout1=2\nout2=1\nsr=48000\nbuffer=256\n"
+                "[midi]\nindev=Keys:Keys MIDI 1\noutdev=virtual output\ninchan=3\n");
+  for (int run = 0; run < 2; ++run)
+  {
+    mMachine = [run](ScriptedDeviceLayer& m) {
+      StandardMachine(m);
+      if (run == 1)
+      {
+        // The next run lists the devices the other way round and the port under new numbers.
+        std::swap(m.mDrivers[2].mDevices[0], m.mDrivers[2].mDevices[1]);
+        m.mMidiIn.mPortNames = {"Keys:Keys MIDI 1 28:0"};
+      }
+    };
+    IPlugAPPHost& host = StartHost();
+    ASSERT_EQ(mDevices->mStreamsOpened.size(), 1u) << "run " << run;
+    const auto& stream = mDevices->mStreamsOpened[0];
+    EXPECT_EQ(stream.mDriver, "ALSA");
+    EXPECT_EQ(host.GetAudioDevices()[static_cast<size_t>(stream.mSetup.mOutputDevice)].mName, "hw:Loopback");
+    EXPECT_EQ(stream.mSetup.mOutputChannels, 2);
+    EXPECT_EQ(stream.mSetup.mInputDevice, iplug::AudioStreamSetup::kNoDevice); // the instrument takes no input
+    EXPECT_EQ(stream.mSetup.mSampleRate, 48000);
+    EXPECT_EQ(stream.mBufferFrames, 256);
+    EXPECT_EQ(mDevices->mMidiIn.mOpenPort, run == 0 ? "Keys:Keys MIDI 1 20:0" : "Keys:Keys MIDI 1 28:0");
+    EXPECT_EQ(mDevices->mMidiOut.mOpenPort, std::string("virtual:") + kProductName);
+    EXPECT_EQ(host.GetMidiInputNames(),
+              (run == 0 ? std::vector<std::string>{"off", "virtual input", "Midi Through:Midi Through Port-0",
+                                                   "Keys:Keys MIDI 1"}
+                        : std::vector<std::string>{"off", "virtual input", "Keys:Keys MIDI 1"}));
+    ASSERT_FALSE(mPlug->mResets.empty());
+    EXPECT_EQ(mPlug->mResets.back(), std::make_pair(48000., IPlugAPPHost::kProcessingBlockSize));
+    host.UpdateINI();
+    IPlugAPPHost::sInstance.reset();
+    EXPECT_EQ(Setting("audio", "outdev"), "hw:Loopback");
+    EXPECT_EQ(Setting("audio", "out1"), "2");
+    EXPECT_EQ(Setting("midi", "indev"), "Keys:Keys MIDI 1");
+    EXPECT_EQ(Setting("midi", "inchan"), "3");
+  }
+}
+
+TEST_F(HostTest, MissingDevicesGiveWayToTheDefaultsAndMissingPortsToOff)
+{
+  WriteSettings("[audio]\ndriver=PulseAudio\nindev=Unplugged In\noutdev=Unplugged Out\nsr=96000\n"
+                "[midi]\nindev=Unplugged Keys\n");
+  IPlugAPPHost& host = StartHost();
+  ASSERT_EQ(mDevices->mStreamsOpened.size(), 1u);
+  EXPECT_EQ(Setting("audio", "outdev"), "Null Output");
+  EXPECT_EQ(Setting("audio", "indev"), "Monitor of Null Output");
+  // 96000 is not offered: the device's preferred rate is taken and kept.
+  EXPECT_EQ(mDevices->mStreamsOpened[0].mSetup.mSampleRate, 48000);
+  EXPECT_EQ(Setting("audio", "sr"), "48000");
+  EXPECT_EQ(host.GetState().mMidiInDev, "off");
+  EXPECT_EQ(Setting("midi", "indev"), "off");
+  EXPECT_TRUE(mDevices->mMidiIn.mOpenPort.empty());
+  EXPECT_TRUE(mUi->mMessageBoxes.empty());
+}
+
+TEST_F(HostTest, NoOutputDeviceAsksToCheckTheSettings)
+{
+  WriteSettings("[audio]\ndriver=PulseAudio\noutdev=Unplugged Out\n");
+  mMachine = [](ScriptedDeviceLayer& m) {
+    StandardMachine(m);
+    m.mDrivers[1].mDevices.resize(1);
+    m.mDrivers[1].mDefaultOutput = -1;
+  };
+  IPlugAPPHost& host = MakeHost();
+  host.Init();
+  EXPECT_FALSE(host.TryToChangeAudio());
+  ASSERT_EQ(mUi->mMessageBoxes.size(), 1u);
+  EXPECT_EQ(mUi->mMessageBoxes[0].text, "Please check the audio settings");
+  EXPECT_EQ(mUi->mMessageBoxes[0].caption, "Error");
+  EXPECT_TRUE(mDevices->mStreamsOpened.empty());
+}
+
+TEST_F(HostTest, DeviceErrorsAreReportedAndTheProgramRunsOn)
+{
+  WriteSettings("[audio]\ndriver=PulseAudio\n");
+  mMachine = [](ScriptedDeviceLayer& m) {
+    StandardMachine(m);
+    m.mDrivers[1].mFailOpen = true;
+    m.mMidiIn.mFailCreate = true;
+  };
+  IPlugAPPHost& host = MakeHost();
+  EXPECT_TRUE(host.Init());
+  EXPECT_FALSE(host.TryToChangeAudio());
+  EXPECT_FALSE(host.HasMidiInput());
+  EXPECT_TRUE(host.HasMidiOutput());
+  EXPECT_TRUE(host.GetMidiInputNames().empty());
+  EXPECT_EQ(mDevices->mErrors.size(), 2u);
+  EXPECT_EQ(mPlug->mActivations, std::vector<bool>{true});
+}
+
+} // namespace
+} // namespace apphosttest
