@@ -14,12 +14,14 @@ const control = (name) => `[aria-label="${name}"]`;
 
 let server;
 let browser;
+let context;
 let page;
 let errors;
 
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
+  context = await browser.newContext();
 });
 
 after(async () => {
@@ -29,7 +31,7 @@ after(async () => {
 
 async function freshPage() {
   if (page) await page.close();
-  ({ page, errors } = await openPage(browser.context, server.url));
+  ({ page, errors } = await openPage(context, server.url));
   await sendDescriptionAndValues(page, params);
   await posted(page);
 }

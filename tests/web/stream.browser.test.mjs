@@ -18,13 +18,16 @@ const kStreamMs = 3000;
 const kShortStreamMs = 800;
 
 let server;
+let browser;
 
 before(async () => {
   server = await startServer();
+  browser = await launchBrowser();
   mkdirSync(kArtifactsDir, { recursive: true });
 });
 
 after(async () => {
+  await browser?.close();
   await server?.close();
 });
 
@@ -35,14 +38,14 @@ function percentile(values, p) {
 
 // Opens the page at a size, feeds it as the instrument does and lets the stream run.
 async function streamedPage(width, height, deviceScaleFactor = 1, streamMs = kStreamMs) {
-  const browser = await launchBrowser({ viewport: { width, height }, deviceScaleFactor });
-  const { page, errors } = await openPage(browser.context, server.url);
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor });
+  const { page, errors } = await openPage(context, server.url);
   await sendDescriptionAndValues(page, params);
   await sendValue(page, idOf('Volume'), 0.6);
   await sendValue(page, idOf('Ch2 Volume'), 0.7);
   await startStream(page);
   await page.waitForTimeout(streamMs);
-  return { browser, page, errors };
+  return { context, page, errors };
 }
 
 // Every visible control lies inside the window, and the dock stays clear of the top bar.
@@ -69,7 +72,7 @@ async function assertLayoutFits(page, label) {
 }
 
 test('at the default size: streams at full rate without errors, with frame and message times', async () => {
-  const { browser, page, errors } = await streamedPage(1328, 747);
+  const { context, page, errors } = await streamedPage(1328, 747);
   try {
     await assertLayoutFits(page, '1328x747');
     const frames = await page.evaluate(() => window.OndavelPage.recentFrameTimes());
@@ -103,7 +106,7 @@ test('at the default size: streams at full rate without errors, with frame and m
     assert.deepEqual(await posted(page), [], 'display data makes the page post nothing');
     assert.deepEqual(errors, []);
   } finally {
-    await browser.close();
+    await context.close();
   }
 });
 
@@ -117,7 +120,7 @@ const canvasLight = (page) => page.evaluate(() => {
 });
 
 test('the visual settings change the drawing at once', async () => {
-  const { browser, page, errors } = await streamedPage(1328, 747, 1, kShortStreamMs);
+  const { context, page, errors } = await streamedPage(1328, 747, 1, kShortStreamMs);
   try {
     const lit = await canvasLight(page);
     assert.ok(lit > 0, 'the views draw');
@@ -132,7 +135,7 @@ test('the visual settings change the drawing at once', async () => {
     await stopStream(page);
     assert.deepEqual(errors, []);
   } finally {
-    await browser.close();
+    await context.close();
   }
 });
 
@@ -143,23 +146,23 @@ test('at the smallest and largest sizes and on a high-density display the page f
     [1328, 747, 2, 'page-1328x747@2x.png'],
   ];
   for (const [width, height, dpr, shot] of cases) {
-    const { browser, page, errors } = await streamedPage(width, height, dpr, kShortStreamMs);
+    const { context, page, errors } = await streamedPage(width, height, dpr, kShortStreamMs);
     try {
       await assertLayoutFits(page, `${width}x${height}@${dpr}`);
       await stopStream(page);
       await page.screenshot({ path: path.join(kArtifactsDir, shot) });
       assert.deepEqual(errors, [], shot);
     } finally {
-      await browser.close();
+      await context.close();
     }
   }
 });
 
 test('loaded from disk, the page runs its modules; without a bridge nothing throws', async () => {
-  const browser = await launchBrowser({ extraFlags: ['--allow-file-access-from-files'] });
+  const fileBrowser = await launchBrowser({ extraFlags: ['--allow-file-access-from-files'] });
   try {
     const url = pathToFileURL(path.join(kWebDir, 'index.html')).href;
-    const { page, errors } = await openPage(browser.context, url, { bridge: false });
+    const { page, errors } = await openPage(await fileBrowser.newContext(), url, { bridge: false });
     await sendDescriptionAndValues(page, params);
     await startStream(page);
     await page.waitForTimeout(300);
@@ -175,6 +178,6 @@ test('loaded from disk, the page runs its modules; without a bridge nothing thro
     assert.equal(await page.locator('[role="slider"]').count() > 0, true);
     assert.deepEqual(errors, []);
   } finally {
-    await browser.close();
+    await fileBrowser.close();
   }
 });

@@ -2,8 +2,7 @@
 // the loopback address, a fresh profile per browser, and a stub of the kit's bridge that
 // records every message the page posts.
 import http from 'node:http';
-import { mkdtempSync, rmSync, readFileSync, existsSync, statSync } from 'node:fs';
-import os from 'node:os';
+import { readFileSync, existsSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { kWebDir, kChromium } from './paths.mjs';
@@ -30,22 +29,14 @@ export async function startServer(root = kWebDir) {
   return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => new Promise((r) => server.close(r)) };
 }
 
-// A browser with its own throw-away profile; extraFlags for file access and the like.
-export async function launchBrowser({ viewport = { width: 1328, height: 747 }, deviceScaleFactor = 1, extraFlags = [] } = {}) {
-  const profile = mkdtempSync(path.join(os.tmpdir(), 'ondavel-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: kChromium,
-    headless: true,
-    args: [...kFlags, ...extraFlags],
-    viewport,
-    deviceScaleFactor,
-  });
+// A browser with its own throw-away profile (playwright gives every launch a fresh
+// user-data folder and removes it on close); extraFlags for file access and the like.
+export async function launchBrowser({ extraFlags = [] } = {}) {
+  const browser = await chromium.launch({ executablePath: kChromium, headless: true, args: [...kFlags, ...extraFlags] });
   return {
-    context,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
+    // A context of its own size and pixel density; its pages share nothing with others.
+    newContext: ({ viewport = { width: 1328, height: 747 }, deviceScaleFactor = 1 } = {}) => browser.newContext({ viewport, deviceScaleFactor }),
+    close: () => browser.close(),
   };
 }
 
