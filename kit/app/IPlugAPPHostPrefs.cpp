@@ -109,7 +109,9 @@ struct IPlugAPPHost::PrefsDialog
     host.mMidiInChanFilter.store(host.mState.mMidiInChan, std::memory_order_relaxed);
   }
 
-  // Puts the set-up back to what it was when the dialog opened and runs it again.
+  // Puts the set-up back to what it was when the dialog opened and runs it again. Applying
+  // a set-up may have written its device names to the settings file, so the file is
+  // written again with the set-up that now runs.
   static void Restore(IPlugAPPHost& host)
   {
     host.mState = host.mPrefsOpenState;
@@ -119,6 +121,7 @@ struct IPlugAPPHost::PrefsDialog
     host.TryToChangeAudio();
     host.SelectMIDIDevice(kInput, host.mState.mMidiInDev.c_str());
     host.SelectMIDIDevice(kOutput, host.mState.mMidiOutDev.c_str());
+    host.UpdateINI();
   }
 
   static void OnSelection(IPlugAPPHost& host, HWND hwnd, int id)
