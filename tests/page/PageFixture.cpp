@@ -1,0 +1,159 @@
+#include "PageFixture.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <regex>
+
+#include "kit/wdl/base64.h"
+
+namespace ondavel_test
+{
+
+fs::path TestFolder()
+{
+  // Set once, before anything reads the environment: the user defaults keep their first path.
+  static const fs::path folder = [] {
+    const fs::path made = fs::temp_directory_path() / ("ondavel-page-" + std::to_string(::getpid()));
+    fs::create_directories(made / "config");
+    fs::create_directories(made / "home" / "Desktop");
+    setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
+    setenv("HOME", (made / "home").c_str(), 1);
+    return made;
+  }();
+  return folder;
+}
+
+namespace
+{
+// Makes the folder (and sets the environment) before any test runs, and removes it when the
+// program ends.
+struct TestFolderCleanup
+{
+  TestFolderCleanup() { TestFolder(); }
+  ~TestFolderCleanup()
+  {
+    std::error_code ignored;
+    fs::remove_all(TestFolder(), ignored);
+  }
+} sCleanup;
+}  // namespace
+
+std::string WriteFile(const fs::path& path, const std::string& bytes)
+{
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+std::string SineWavBytes(int frames)
+{
+  const std::vector<unsigned char> wav = MakeSineWav(frames, static_cast<int>(kTestRate), 440.0);
+  return std::string(wav.begin(), wav.end());
+}
+
+SentScript ParseScript(const std::string& script)
+{
+  static const std::regex call(R"(^(SAMFD|SCMFD|SPVFD)\(([-0-9., ]*?)(?:, '([A-Za-z0-9+/=]*)')?\)$)");
+  std::smatch match;
+  SentScript parsed;
+  if (!std::regex_match(script, match, call))
+  {
+    parsed.function = script;
+    return parsed;
+  }
+  parsed.function = match[1];
+  std::string numbers = match[2];
+  for (size_t start = 0; start < numbers.size();)
+  {
+    const size_t comma = numbers.find(',', start);
+    parsed.numbers.push_back(std::stod(numbers.substr(start, comma - start)));
+    start = comma == std::string::npos ? numbers.size() : comma + 1;
+  }
+  const std::string encoded = match[3];
+  std::string decoded(static_cast<size_t>(wdl_base64decodedmaxsize(static_cast<int>(encoded.size()))), '\0');
+  const int size = wdl_base64decode(encoded.data(), static_cast<int>(encoded.size()),
+                                    reinterpret_cast<unsigned char*>(decoded.data()), static_cast<int>(decoded.size()));
+  decoded.resize(static_cast<size_t>(std::max(size, 0)));
+  parsed.payload = decoded;
+  return parsed;
+}
+
+std::string SamfdScript(int msgTag, const std::string& payload)
+{
+  const int size = static_cast<int>(payload.size());
+  std::string encoded(static_cast<size_t>(wdl_base64encodedsize(size)) + 1, '\0');
+  encoded.resize(static_cast<size_t>(
+    wdl_base64encode(reinterpret_cast<const unsigned char*>(payload.data()), encoded.data(), size)));
+  return "SAMFD(" + std::to_string(msgTag) + ", " + std::to_string(encoded.size() + 1) + ", '" + encoded + "')";
+}
+
+void PageTest::SetUp()
+{
+  const fs::path folder = TestFolder();
+  for (const char* sub : {"config", "home/Desktop"})
+  {
+    fs::remove_all(folder / sub);
+    fs::create_directories(folder / sub);
+  }
+  files = folder / "files";
+  fs::remove_all(files);
+  fs::create_directories(files);
+
+  iplug::SetWebViewBackendFactory(iplug::MakeScriptedWebViewBackendFactory(&view));
+  auto backend = std::make_unique<cocoa::ScriptedPanelBackend>();
+  panels = backend.get();
+  cocoa::SetPanelBackend(std::move(backend));
+  auto recorder = std::make_unique<RecordingWorkspace>();
+  workspace = recorder.get();
+  cocoa::Workspace::SetShared(std::move(recorder));
+  host.Reset(kTestRate);
+}
+
+void PageTest::TearDown()
+{
+  ClosePage();
+  iplug::SetWebViewBackendFactory(nullptr);
+  cocoa::SetPanelBackend(nullptr);
+  cocoa::Workspace::SetShared(nullptr);
+}
+
+void PageTest::OpenPage()
+{
+  ASSERT_NE(plug.OpenWindow(nullptr), nullptr);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->loadedFiles.size(), 1u) << "web/index.html must lie beside the test program";
+  view->FinishLoad();
+  view->scripts.clear();
+}
+
+void PageTest::ClosePage()
+{
+  if (view)
+    plug.CloseWindow();
+  view = nullptr;
+}
+
+std::vector<std::string> PageTest::TakeScripts()
+{
+  if (!view)
+    return {};
+  std::vector<std::string> scripts = std::move(view->scripts);
+  view->scripts.clear();
+  return scripts;
+}
+
+void PageTest::Post(int msgTag, const std::string& payload)
+{
+  ASSERT_NE(view, nullptr) << "the page posts through its view";
+  const std::string samfd = SamfdScript(msgTag, payload);
+  const std::string encoded = samfd.substr(samfd.find('\'') + 1, samfd.rfind('\'') - samfd.find('\'') - 1);
+  std::string body = R"({"msg":"SAMFUI","msgTag":)" + std::to_string(msgTag) + R"(,"ctrlTag":0)";
+  if (!payload.empty())
+    body += R"(,"data":")" + encoded + '"';
+  view->PostMessage(body + "}");
+}
+
+}  // namespace ondavel_test
