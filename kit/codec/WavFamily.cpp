@@ -4,7 +4,7 @@
 // itself: an integer sample of b bits is divided by 2^(b-1), a power of two, so 8- to 24-bit
 // samples are exact; float samples pass as they are and doubles are rounded to float.
 #include "kit/codec/Codec.h"
-#include "kit/codec/MemoryStream.h"
+#include "kit/codec/RiffChunkFilter.h"
 
 #include <sndfile.h>
 
@@ -47,14 +47,14 @@ bool IsWavFamilyType(int format)
   }
 }
 
-MemoryStream& StreamOf(void* user) { return *static_cast<MemoryStream*>(user); }
+RiffChunkFilter& FilterOf(void* user) { return *static_cast<RiffChunkFilter*>(user); }
 
 SF_VIRTUAL_IO MemoryIo()
 {
   SF_VIRTUAL_IO io {};
-  io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(StreamOf(user).size); };
+  io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().size); };
   io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
-    MemoryStream& stream = StreamOf(user);
+    MemoryStream& stream = FilterOf(user).Stream();
     if (!stream.Seek(offset, whence))
       return -1;
     return static_cast<sf_count_t>(stream.position);
@@ -62,10 +62,10 @@ SF_VIRTUAL_IO MemoryIo()
   io.read = [](void* destination, sf_count_t count, void* user) -> sf_count_t {
     if (count <= 0)
       return 0;
-    return static_cast<sf_count_t>(StreamOf(user).Read(destination, static_cast<size_t>(count)));
+    return static_cast<sf_count_t>(FilterOf(user).Read(destination, static_cast<size_t>(count)));
   };
   io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
-  io.tell = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(StreamOf(user).position); };
+  io.tell = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().position); };
   return io;
 }
 
@@ -97,10 +97,10 @@ bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
     return false;
   try
   {
-    MemoryStream stream {data, size};
+    RiffChunkFilter filtered(data, size);
     SF_VIRTUAL_IO io = MemoryIo();
     SF_INFO info {};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &stream));
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &filtered));
     if (!file || !IsWavFamilyType(info.format) || info.channels <= 0 || info.samplerate <= 0)
       return false;
     const StreamFormat format {static_cast<unsigned>(info.channels), static_cast<unsigned>(info.samplerate),

@@ -70,6 +70,48 @@ TEST(Decode, FileWithoutFramesFails)
   EXPECT_EQ(rate, 7.0);
 }
 
+// A LIST/INFO chunk whose entry claims nearly 4 GB: the WAV library's metadata parser would
+// spin on it forever. Only the chunks decoding needs are parsed, so the file decodes.
+TEST(Decode, MalformedMetadataChunkNeitherHangsNorStopsTheDecode)
+{
+  using sample_test::AppendLittleEndian;
+  using sample_test::AppendTag;
+  constexpr unsigned kPcmFormatTag = 1;
+  std::vector<unsigned char> info;
+  AppendTag(info, "INFO");
+  AppendTag(info, "I[FT");
+  AppendLittleEndian(info, 0xFFFFFFF8, 4);
+  for (int byte : {0xB3, 0x9E, 0x89, 0x99, 0x35, 0x39, 0x2E, 0x32, 0x37, 0x00})
+    info.push_back(static_cast<unsigned char>(byte));
+  std::vector<unsigned char> body;
+  AppendTag(body, "WAVE");
+  AppendTag(body, "fmt ");
+  AppendLittleEndian(body, 16, 4);
+  AppendLittleEndian(body, kPcmFormatTag, 2);
+  AppendLittleEndian(body, 1, 2);
+  AppendLittleEndian(body, 8000, 4);
+  AppendLittleEndian(body, 16000, 4);
+  AppendLittleEndian(body, 2, 2);
+  AppendLittleEndian(body, 16, 2);
+  AppendTag(body, "LIST");
+  AppendLittleEndian(body, info.size(), 4);
+  body.insert(body.end(), info.begin(), info.end());
+  AppendTag(body, "data");
+  AppendLittleEndian(body, 4, 4);
+  AppendLittleEndian(body, 0x4000, 2);
+  AppendLittleEndian(body, 0x8000, 2);
+  std::vector<unsigned char> wav;
+  AppendTag(wav, "RIFF");
+  AppendLittleEndian(wav, body.size(), 4);
+  wav.insert(wav.end(), body.begin(), body.end());
+
+  std::vector<float> out;
+  double rate = 0.0;
+  ASSERT_TRUE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
+  EXPECT_EQ(out, (std::vector<float> {0.5f, -1.0f}));
+  EXPECT_EQ(rate, 8000.0);
+}
+
 class PublishTest : public testing::Test
 {
 protected:
