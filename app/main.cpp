@@ -1,0 +1,14 @@
+// The standalone program's entry: the command line, the backends of the desktop (window layer,
+// web view, file panels), then the application stub.
+#include "app/OndavelApp.h"
+#include "kit/cocoa/GtkPanels.h"
+#include "kit/webview/WebKitGtkWebViewBackend.h"
+
+int main(int argc, char** argv)
+{
+  OndavelReadCommandLine(argc, argv);
+  iplug::SetWebViewBackendFactory(iplug::MakeWebKitGtkWebViewBackendFactory());
+  cocoa::SetPanelBackend(cocoa::MakeGtkPanelBackend());
+  const int status = SWELLApplicationMain(argc, argv, kOndavelMainMenu, kOndavelMainMenuRows);
+  return gScreenshotFailed ? 1 : status;
+}
