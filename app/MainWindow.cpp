@@ -18,9 +18,10 @@ namespace
 {
 constexpr UINT_PTR kScreenshotTimerId = 1001;
 constexpr UINT kScreenshotDelayMs = 500;
-// Screenshot mode waits for the page: the capture comes at the first tick that finds the page
-// loaded since the tick before (so it has had a tick's time to draw), or after this many ticks
-// (30 s) whatever the page does.
+// Screenshot mode waits for the page: the capture comes at the third tick that finds the page
+// loaded (a second or more after its load finished: the page builds its controls from the
+// parameter description and draws them), or after 30 s of ticks whatever the page does.
+constexpr int kScreenshotLoadedTicks = 3;
 constexpr int kScreenshotMaxTicks = 60;
 constexpr size_t kTimeStampSize = 32;
 constexpr const char* kProductName = "Ondavel";
@@ -31,7 +32,7 @@ constexpr const char* kMakerNotice = "Ondavel by TARNWICK";
 struct ScreenshotWait
 {
   int ticks = 0;
-  bool pageWasLoaded = false;
+  int loadedTicks = 0;
 };
 ScreenshotWait gScreenshotWait;
 
@@ -87,10 +88,9 @@ void SaveScreenshot(HWND window)
 
 bool ScreenshotPageReady()
 {
-  const bool loaded = !iplug::IPlugAPPHost::sInstance->GetPlug()->IsLoading();
-  const bool ready = (loaded && gScreenshotWait.pageWasLoaded) || ++gScreenshotWait.ticks >= kScreenshotMaxTicks;
-  gScreenshotWait.pageWasLoaded = loaded;
-  return ready;
+  if (!iplug::IPlugAPPHost::sInstance->GetPlug()->IsLoading())
+    ++gScreenshotWait.loadedTicks;
+  return gScreenshotWait.loadedTicks >= kScreenshotLoadedTicks || ++gScreenshotWait.ticks >= kScreenshotMaxTicks;
 }
 
 void OnCommand(HWND window, unsigned id)

@@ -141,7 +141,7 @@ TEST(AppScreenshotPath, FolderNameAndLimit)
   unsetenv("TMPDIR");
 }
 
-TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadATickToDrawAndQuits)
+TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadTimeToDrawAndQuits)
 {
   const fs::path shot = mFolder / "mode.png";
   Launch({"--screenshot", shot.c_str()});
@@ -153,7 +153,8 @@ TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadATickToDrawAndQuits)
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // the page is loading: no capture yet
   mView->FinishLoad();
-  EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // loaded, but not drawn for a whole tick yet
+  for (int tick = 0; tick < 2; ++tick)
+    EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // loaded, but given time to draw
   EXPECT_TRUE(mApp->mCaptured.empty());
   EXPECT_TRUE(mUi->FireTimer(gHWND, 1001));
   EXPECT_EQ(mApp->mCaptured.size(), 1u);
