@@ -1,9 +1,15 @@
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 
+#include "kit/webview/WebViewRules.h"
+
 #include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -28,6 +34,65 @@ std::string MakeToken()
   return token;
 }
 
+// The page's folder is served under its own scheme rather than as file: addresses, so that
+// the page may read its folder (scripts, modules, styles) and nothing else on the disk.
+constexpr const char* kPageScheme = "kit-page";
+constexpr const char* kPageRoot = "kit-page://page";
+
+// The folder the scheme serves; one per process, as every view shows the same page.
+std::string& PageFolder()
+{
+  static std::string folder;
+  return folder;
+}
+
+void ServePageFile(WebKitURISchemeRequest* request, gpointer)
+{
+  const char* rawPath = webkit_uri_scheme_request_get_path(request);
+  const std::optional<std::string> relative = PathFromFileURI(std::string("file://") + (rawPath ? rawPath : ""));
+  char resolved[PATH_MAX];
+  const std::string& folder = PageFolder();
+  const bool inside = relative && !folder.empty() && realpath((folder + *relative).c_str(), resolved) &&
+                      IsInsideFolder(resolved, folder);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!inside || !g_file_get_contents(resolved, &contents, &length, nullptr))
+  {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the page's folder");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  gchar* type = g_content_type_guess(resolved, reinterpret_cast<const guchar*>(contents), length, nullptr);
+  gchar* mime = g_content_type_get_mime_type(type);
+  GInputStream* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mime);
+  g_object_unref(stream);
+  g_free(mime);
+  g_free(type);
+}
+
+void RegisterPageScheme(WebKitWebContext* context)
+{
+  static std::once_flag once;
+  std::call_once(once, [context] {
+    webkit_web_context_register_uri_scheme(context, kPageScheme, ServePageFile, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+  });
+}
+
+// The page's addresses as the kit knows them: files in the page's folder.
+std::string ToFileAddress(const char* uri)
+{
+  const std::string text = uri ? uri : "";
+  const std::string root = std::string(kPageRoot) + "/";
+  if (text.compare(0, root.size(), root) != 0 || PageFolder().empty())
+    return text;
+  return FileURIFromPath(PageFolder()) + text.substr(root.size() - 1);
+}
+
 std::string PathOfFileURI(const char* uri)
 {
   if (!uri)
@@ -46,6 +111,7 @@ public:
   {
     mContent = webkit_user_content_manager_new();
     mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent, nullptr));
+    RegisterPageScheme(webkit_web_view_get_context(mView));
     g_object_ref_sink(mView);
     g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
@@ -72,14 +138,13 @@ public:
     g_object_unref(mContent);
   }
 
-  void LoadFile(const std::string& path, const std::string&) override
+  void LoadFile(const std::string& path, const std::string& readAccessFolder) override
   {
-    // No file access beyond what a page's own elements load: the universal file-access
-    // settings stay off, so the page cannot read files elsewhere by script.
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (uri)
-      webkit_web_view_load_uri(mView, uri);
-    g_free(uri);
+    if (!IsInsideFolder(path, readAccessFolder))
+      return;
+    PageFolder() = readAccessFolder;
+    const std::string relative = FileURIFromPath(path.substr(readAccessFolder.size()));
+    webkit_web_view_load_uri(mView, (kPageRoot + relative.substr(std::string("file://").size())).c_str());
   }
 
   void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView, html.c_str(), nullptr); }
@@ -147,10 +212,11 @@ private:
     }
   }
 
+  // Handled here: the view keeps what it showed instead of loading WebKit's error page.
   static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self)
   {
     static_cast<WebKitGtkWebViewBackend*>(self)->mLoadFailed = true;
-    return FALSE;
+    return TRUE;
   }
 
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self)
@@ -163,8 +229,7 @@ private:
     std::string body = text ? text : "";
     g_free(text);
     WebViewScriptMessage message;
-    const char* uri = webkit_web_view_get_uri(backend->mView);
-    message.pageURI = uri ? uri : "";
+    message.pageURI = ToFileAddress(webkit_web_view_get_uri(backend->mView));
     message.fromTopFrame = !backend->mToken.empty() && body.compare(0, backend->mToken.size(), backend->mToken) == 0;
     message.body = message.fromTopFrame ? body.substr(backend->mToken.size()) : body;
     backend->mClient.OnBackendScriptMessage(message);
@@ -179,17 +244,24 @@ private:
       WebKitURIResponse* response =
         webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
       const char* mime = webkit_uri_response_get_mime_type(response);
-      if (backend->mClient.OnBackendDecideDownload(mime ? mime : ""))
-        webkit_policy_decision_download(decision);
-      else
+      if (!backend->mClient.OnBackendDecideDownload(mime ? mime : ""))
         webkit_policy_decision_use(decision);
+      else if (const std::string file = ToFileAddress(webkit_uri_response_get_uri(response));
+               file.compare(0, std::strlen("file:"), "file:") == 0)
+      {
+        // WebKit cannot turn a response of the page's own scheme into a download; the same
+        // file is downloaded by its file address instead.
+        webkit_policy_decision_ignore(decision);
+        webkit_web_view_download_uri(backend->mView, file.c_str());
+      }
+      else
+        webkit_policy_decision_download(decision);
       return TRUE;
     }
     WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebViewNavigation navigation;
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    navigation.uri = uri ? uri : "";
+    navigation.uri = ToFileAddress(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
     navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     // The view never opens windows of its own.

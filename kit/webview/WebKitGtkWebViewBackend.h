@@ -1,4 +1,6 @@
 // The web-view backend of the programs: a WebKitGTK 4.1 view packed into a GTK container.
+// A loaded file's folder is served under a scheme of the kit's own, which reads that folder
+// and nothing else; the kit's client still sees the page's addresses as file: addresses.
 // The message bridge is a top-frame user script holding a random token that it prefixes to
 // every post; a post without it (a frame inside the page calling the handler directly) is
 // reported as not from the top frame. Needs a GTK main loop on the calling thread.

@@ -6,6 +6,7 @@
 // download folder under a free name. Exits 0 on success.
 #include "kit/iplug/WebViewEditorDelegate.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
+#include "kit/webview/WebViewRules.h"
 
 #include <webkit2/webkit2.h>
 
@@ -67,6 +68,7 @@ struct Smoke
 {
   SmokeEditor editor;
   WebKitWebView* view = nullptr;
+  std::string outsidePage;
   int phase = 0;
   int result = 1;
   std::string failure = "timed out";
@@ -131,11 +133,17 @@ gboolean Step(gpointer data)
       bytes << std::ifstream(e.downloaded).rdbuf();
       if (e.downloaded != e.downloadFolder + "/response.txt" || bytes.str() != "hi")
         return Finish(s, 1, "the response went to " + e.downloaded), G_SOURCE_REMOVE;
+      // Reading a file outside web/ fails; going there leaves the view where it is.
+      const std::string outside = "'" + iplug::FileURIFromPath(s.outsidePage) + "'";
+      e.EvaluateJavaScript(("TryRead(" + outside + ")").c_str());
+      e.EvaluateJavaScript(("location.href = " + outside).c_str());
       s.phase = 3;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     }
     case 3:   // the page stayed, then a status text takes its place
+      if (!Has(s, 70))
+        return Finish(s, 1, "a read outside web/ did not fail"), G_SOURCE_REMOVE;
       if (e.loads != 1)
         return Finish(s, 1, "the view left the page"), G_SOURCE_REMOVE;
       e.LoadHTML("<html><body><script>IPlugSendMsg({msg: 'SAMFUI', msgTag: 67, ctrlTag: 0});"
@@ -149,7 +157,7 @@ gboolean Step(gpointer data)
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     default:
-      for (const int tag : {65, 66, 67, 68})
+      for (const int tag : {65, 66, 67, 68, 69})
         if (Has(s, tag))
           return Finish(s, 1, "message " + std::to_string(tag) + " should have had no effect"), G_SOURCE_REMOVE;
       return Finish(s, 0, ""), G_SOURCE_REMOVE;
@@ -175,6 +183,7 @@ int main(int argc, char** argv)
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "notes.txt") << "keep me";
   s.editor.downloadFolder = folder.string();
+  s.outsidePage = (std::filesystem::canonical("/proc/self/exe").parent_path() / "outside" / "index.html").string();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 640, 360);
   s.view = WEBKIT_WEB_VIEW(s.editor.OpenWindow(window));
