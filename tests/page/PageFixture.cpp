@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <numbers>
-#include <regex>
 
 #include "kit/wdl/base64.h"
 
@@ -56,23 +54,27 @@ std::string SineWavBytes(int frames)
 
 SentScript ParseScript(const std::string& script)
 {
-  static const std::regex call(R"(^(SAMFD|SCMFD|SPVFD)\(([-0-9., ]*?)(?:, '([A-Za-z0-9+/=]*)')?\)$)");
-  std::smatch match;
   SentScript parsed;
-  if (!std::regex_match(script, match, call))
-  {
-    parsed.function = script;
+  parsed.function = script;
+  const size_t open = script.find('(');
+  const std::string name = script.substr(0, open);
+  if (open == std::string::npos || script.back() != ')' || (name != "SAMFD" && name != "SCMFD" && name != "SPVFD"))
     return parsed;
-  }
-  parsed.function = match[1];
-  std::string numbers = match[2];
-  for (size_t start = 0; start < numbers.size();)
+  parsed.function = name;
+  std::string arguments = script.substr(open + 1, script.size() - open - 2);
+  const size_t quote = arguments.find('\'');
+  std::string encoded;
+  if (quote != std::string::npos)
   {
-    const size_t comma = numbers.find(',', start);
-    parsed.numbers.push_back(std::stod(numbers.substr(start, comma - start)));
-    start = comma == std::string::npos ? numbers.size() : comma + 1;
+    encoded = arguments.substr(quote + 1, arguments.rfind('\'') - quote - 1);
+    arguments.resize(arguments.rfind(',', quote));
   }
-  const std::string encoded = match[3];
+  for (size_t start = 0; start < arguments.size();)
+  {
+    const size_t comma = arguments.find(',', start);
+    parsed.numbers.push_back(std::stod(arguments.substr(start, comma - start)));
+    start = comma == std::string::npos ? arguments.size() : comma + 1;
+  }
   std::string decoded(static_cast<size_t>(wdl_base64decodedmaxsize(static_cast<int>(encoded.size()))), '\0');
   const int size = wdl_base64decode(encoded.data(), static_cast<int>(encoded.size()),
                                     reinterpret_cast<unsigned char*>(decoded.data()), static_cast<int>(decoded.size()));
