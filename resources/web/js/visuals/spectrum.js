@@ -10,6 +10,7 @@ const kQuietLevel = 0.05;            // bands below this level draw no ray
 const kFloorDb = -96;                 // silence
 const kRangeDb = 84;                  // from silence to a full-scale band
 const kReleasePerSecond = 2.5;        // how fast a band falls back, in level per second
+const kTargetDecay = 0.92;            // per frame of data: a band's peak eases off between frames
 const kSpinRadiansPerSecond = 0.35;   // at spin 1
 const kHueDegreesPerSecond = 12;      // at hue speed 1
 const kHueSpreadDegrees = 80;         // hue change from the lowest to the highest band
@@ -31,7 +32,6 @@ export class SpectrumView {
     this.angle = 0;
     this.hueOffset = 0;
     this.energy = 0;
-    this.hasFrame = false;
   }
 
   // Takes one frame's magnitudes (kSpectrumBins values, linear, 1 = full scale).
@@ -43,12 +43,10 @@ export class SpectrumView {
       for (let k = this.edges[b]; k < end; k++) if (magnitudes[k] > peak) peak = magnitudes[k];
       const db = peak > 0 ? 20 * Math.log10(peak) : kFloorDb;
       const level = Math.min(1, Math.max(0, (db - kFloorDb) / kRangeDb));
-      if (level > this.target[b] || !this.hasFrame) this.target[b] = level;
-      else this.target[b] = Math.max(level, this.target[b] * 0.92);
+      this.target[b] = Math.max(level, this.target[b] * kTargetDecay);
       sum += level;
     }
     this.energy = sum / kBands;
-    this.hasFrame = true;
   }
 
   draw(frame) {
@@ -61,7 +59,7 @@ export class SpectrumView {
       const t = this.target[b];
       this.levels[b] = t > this.levels[b] ? t : Math.max(t, this.levels[b] - fall);
     }
-    if (v('Spectrum Show', 1) < 0.5 || !this.hasFrame) return;
+    if (v('Spectrum Show', 1) < 0.5) return;
 
     const brightness = v('Spectrum Brightness', 1);
     const shorter = Math.min(width, height);
