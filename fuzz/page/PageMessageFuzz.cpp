@@ -23,14 +23,27 @@ public:
   bool OpenURL(const std::string&) override { return true; }
 };
 
+// The autosave and the user defaults stay in a folder of this run, removed at its end.
+struct ConfigFolder
+{
+  ConfigFolder()
+  {
+    std::filesystem::create_directories(path);
+    setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+  }
+  ~ConfigFolder()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  const std::filesystem::path path =
+    std::filesystem::temp_directory_path() / ("ondavel-page-fuzz-" + std::to_string(getpid()));
+};
+
 Ondavel& Instrument()
 {
+  static ConfigFolder config;
   static std::unique_ptr<iplug::IPlugAPIBase> plug = [] {
-    // The autosave and the user defaults stay in a folder of this run.
-    const std::filesystem::path config =
-      std::filesystem::temp_directory_path() / ("ondavel-page-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     cocoa::Workspace::SetShared(std::make_unique<NoBrowser>());
     std::unique_ptr<iplug::IPlugAPIBase> made(iplug::MakePlug({}));
     made->OnParamReset(iplug::kReset);
