@@ -376,8 +376,6 @@ bool IPlugAPPHost::InitAudio(int inputDevice, int outputDevice, int sampleRate, 
   if (!mDAC->OpenStream(setup, frames, &IPlugAPPHost::AudioCallback, this))
     return false;
   mStreamBufferFrames = frames;
-  mActiveInputDev = setup.mInputDevice;
-  mActiveOutputDev = outputDevice;
   if (!mDAC->StartStream())
   {
     mDAC->CloseStream();

@@ -122,7 +122,6 @@ public:
 
   IPlugAPP* GetPlug() { return mIPlug.get(); }
   const AppState& GetState() const { return mState; }
-  AppState& GetState() { return mState; }
   const std::string& GetINIPath() const { return mINIPath; }
   bool HasAudioDriver() const { return mDAC != nullptr; }
   bool HasMidiInput() const { return mMidiIn != nullptr; }
@@ -178,8 +177,6 @@ private:
   std::vector<AudioDeviceInfo> mAudioDevices;
   int mDefaultInputDev = AudioStreamSetup::kNoDevice;
   int mDefaultOutputDev = AudioStreamSetup::kNoDevice;
-  int mActiveInputDev = AudioStreamSetup::kNoDevice;
-  int mActiveOutputDev = AudioStreamSetup::kNoDevice;
   std::vector<std::string> mMidiInputNames;
   std::vector<std::string> mMidiOutputNames;
   int mStreamBufferFrames = 0;

@@ -159,3 +159,23 @@ TEST_F(HostTest, DeviceErrorsAreReportedAndTheProgramRunsOn)
 
 } // namespace
 } // namespace apphosttest
+
+namespace apphosttest
+{
+namespace
+{
+
+TEST_F(HostTest, AFirstStartWithoutDevicesLeavesTheDriverChoiceToTheNextStart)
+{
+  StartHost(true);
+  EXPECT_EQ(Setting("audio", "driver"), "");
+  EXPECT_EQ(Setting("audio", "buffer"), "512");
+  IPlugAPPHost::sInstance.reset();
+
+  StartHost();
+  EXPECT_EQ(Setting("audio", "driver"), "PulseAudio");
+  EXPECT_EQ(mDevices->mStreamsOpened.size(), 1u);
+}
+
+} // namespace
+} // namespace apphosttest
