@@ -33,6 +33,14 @@ std::string_view FileNameOf(std::string_view path)
   const size_t separator = path.find_last_of("/\\");
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
+
+// The status text replaces the page; the path inside it is shown as text, never as markup.
+void ShowDownloadStatus(iplug::IWebView& view, const char* format, const char* path)
+{
+  WDL_String status;
+  status.SetFormatted(kMaxStatusTextLength, format, path ? path : "");
+  view.LoadHTML(iplug::EscapeHTML(status.Get()).c_str());
+}
 }  // namespace
 
 bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* pData)
@@ -145,17 +153,6 @@ void Ondavel::OnGetLocalDownloadPathForFile(const char* fileName, WDL_String& lo
   iplug::DesktopPath(localPath);
   localPath.AppendFormatted(kMaxDownloadNameAppend, "/%s", fileName ? fileName : "");
 }
-
-namespace
-{
-// The status text replaces the page; the path inside it is shown as text, never as markup.
-void ShowDownloadStatus(iplug::IWebView& view, const char* format, const char* path)
-{
-  WDL_String status;
-  status.SetFormatted(kMaxStatusTextLength, format, path ? path : "");
-  view.LoadHTML(iplug::EscapeHTML(status.Get()).c_str());
-}
-}  // namespace
 
 void Ondavel::OnDownloadedFile(const char* path) { ShowDownloadStatus(*this, "Downloaded file to %s\n", path); }
 
