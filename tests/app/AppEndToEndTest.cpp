@@ -1,7 +1,8 @@
 // The real program on a virtual display, with a PulseAudio null sink as its only audio device
 // (run-app-e2e.sh sets both up): screenshot mode writes a picture of the window showing the
-// page and exits; a normal start plays on the null sink, shows its page and quits cleanly on
-// SIGTERM. Prints the time from start to the page's first frame and the resident memory of
+// page and exits; a normal start plays on the null sink, shows its page, restores the autosave
+// (here one that raises the chord voice's volume, so the recording of the sink holds the chord)
+// and quits cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to the page's first frame and the resident memory of
 // the program and its web processes once the page has loaded.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
@@ -12,8 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +25,10 @@
 #include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include "instrument/Ondavel.h"
+#include "instrument/OndavelParams.h"
+#include "kit/iplug/HeadlessHost.h"
 
 extern char** environ;
 
@@ -39,6 +47,19 @@ constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr auto kSettleTime = std::chrono::seconds(3);
+
+// The recording of the sink's monitor, and the chord it must hold: the default root (110 Hz)
+// and chord (major: 0, 4, 7 and 12 semitones), with the sub-octave saw at half the root.
+constexpr int kRecordRate = 48000;
+constexpr double kRecordSeconds = 2.0;
+constexpr double kChordVolumePercent = 60.0;
+constexpr double kRootHz = 110.0;
+constexpr int kChordSemitones[] = {0, 4, 7, 12};
+constexpr double kPeakSearchHz = 4.0; // detune and vibrato spread each note a little
+constexpr double kProbeStepHz = 0.25;
+// Frequencies between the notes and their first partials, where the chord puts little.
+constexpr double kGapHz[] = {80.0, 124.0, 151.0, 192.0, 250.0};
+constexpr double kChordOverGap = 10.0; // 20 dB
 
 const char* Program()
 {
@@ -125,12 +146,65 @@ std::string Output(const char* command)
   std::string out;
   if (FILE* pipe = popen(command, "r"))
   {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-      out += buffer;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+      out.append(buffer, n);
     pclose(pipe);
   }
   return out;
+}
+
+// The strongest DFT magnitude within kPeakSearchHz of frequency.
+double PeakNear(const std::vector<float>& samples, double frequency)
+{
+  double best = 0;
+  for (double f = frequency - kPeakSearchHz; f <= frequency + kPeakSearchHz; f += kProbeStepHz)
+  {
+    double re = 0, im = 0;
+    const double step = 2 * std::numbers::pi * f / kRecordRate;
+    for (size_t n = 0; n < samples.size(); ++n)
+    {
+      re += samples[n] * std::cos(step * n);
+      im -= samples[n] * std::sin(step * n);
+    }
+    best = std::max(best, std::hypot(re, im));
+  }
+  return best;
+}
+
+std::vector<float> RecordSinkMonitor()
+{
+  const std::string command = "timeout " + std::to_string(kRecordSeconds + 0.5) +
+                              " parec -d ondavel_test.monitor --raw --format=float32le --channels=1 --rate=" +
+                              std::to_string(kRecordRate);
+  const std::string raw = Output(command.c_str());
+  std::vector<float> samples(raw.size() / sizeof(float));
+  std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+  samples.resize(std::min(samples.size(), static_cast<size_t>(kRecordRate * kRecordSeconds)));
+  return samples;
+}
+
+// An autosave whose state has the chord voice's volume raised, as the page would leave it.
+void WriteAutosaveWithChordVolume()
+{
+  iplug::HeadlessHost host;
+  auto& plug = static_cast<Ondavel&>(host.Plug());
+  plug.GetParam(kVolume)->Set(kChordVolumePercent);
+  plug.OnParamChange(kVolume);
+  WDL_String path;
+  plug.GetAutoStatePath(path);
+  plug.SaveProjectToPath(path.Get());
+}
+
+double AutosavedChordVolume()
+{
+  iplug::HeadlessHost host;
+  auto& plug = static_cast<Ondavel&>(host.Plug());
+  WDL_String path;
+  plug.GetAutoStatePath(path);
+  plug.LoadProjectFromPath(path.Get());
+  return plug.GetParam(kVolume)->Value();
 }
 
 fs::path TempFolder()
@@ -169,9 +243,10 @@ TEST(AppEndToEnd, ScreenshotModeExitsWithStatus1WhenThePictureCannotBeWritten)
   fs::remove_all(folder);
 }
 
-TEST(AppEndToEnd, PlaysOnTheNullSinkShowsItsPageAndQuitsOnTerminate)
+TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
 {
   ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
+  WriteAutosaveWithChordVolume();
   GdkWindow* root = gdk_get_default_root_window();
   const auto started = Clock::now();
   const pid_t pid = Start({});
@@ -203,6 +278,16 @@ TEST(AppEndToEnd, PlaysOnTheNullSinkShowsItsPageAndQuitsOnTerminate)
   EXPECT_NE(streams, "") << "no stream on the sound server";
   EXPECT_NE(sinks.find("ondavel_test"), std::string::npos);
 
+  const std::vector<float> recording = RecordSinkMonitor();
+  ASSERT_GT(recording.size(), static_cast<size_t>(kRecordRate)) << "parec recorded nothing";
+  double quietest = INFINITY, loudestGap = 0;
+  for (const int semitones : kChordSemitones)
+    quietest = std::min(quietest, PeakNear(recording, kRootHz * std::exp2(semitones / 12.0)));
+  for (const double gap : kGapHz)
+    loudestGap = std::max(loudestGap, PeakNear(recording, gap));
+  std::printf("chord notes at least %.1f, gaps at most %.1f (DFT magnitude)\n", quietest, loudestGap);
+  EXPECT_GT(quietest, kChordOverGap * loudestGap) << "the recording does not hold the chord";
+
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitForExit(pid, kQuitTimeout), 0);
   EXPECT_EQ(Output("pactl list short sink-inputs"), "");
@@ -212,5 +297,6 @@ TEST(AppEndToEnd, PlaysOnTheNullSinkShowsItsPageAndQuitsOnTerminate)
   std::stringstream text;
   text << settings.rdbuf();
   EXPECT_NE(text.str().find("[audio]"), std::string::npos);
+  EXPECT_EQ(AutosavedChordVolume(), kChordVolumePercent); // the next start restores it
 }
 } // namespace
