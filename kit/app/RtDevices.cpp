@@ -191,12 +191,14 @@ public:
     , mMidi(mInput.get())
     , mReport(report)
   {
+    mMidi->setErrorCallback(&RtMidiPort::OnError, this);
   }
   RtMidiPort(std::unique_ptr<RtMidiOut> output, const AppDeviceLayer::ErrorSink& report)
     : mOutput(std::move(output))
     , mMidi(mOutput.get())
     , mReport(report)
   {
+    mMidi->setErrorCallback(&RtMidiPort::OnError, this);
   }
 
   std::vector<std::string> PortNames() override
@@ -217,6 +219,17 @@ public:
   bool OpenVirtualPort(const std::string& name) override
   {
     return Guard([&] { mMidi->openVirtualPort(name); });
+  }
+
+  // With the callback set, RtMidi reports an error here instead of printing and throwing it.
+  static void OnError(RtMidiError::Type type, const std::string& text, void* user)
+  {
+    auto* self = static_cast<RtMidiPort*>(user);
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
+      return;
+    self->mFailed = true;
+    if (self->mReport)
+      self->mReport(text);
   }
   void ClosePort() override
   {
@@ -249,10 +262,11 @@ private:
   template <class F>
   bool Guard(F&& call)
   {
+    mFailed = false;
     try
     {
       call();
-      return true;
+      return !mFailed;
     }
     catch (const RtMidiError& e)
     {
@@ -269,6 +283,7 @@ private:
   const AppDeviceLayer::ErrorSink& mReport;
   MidiReceiveFunc mReceive = nullptr;
   void* mUser = nullptr;
+  bool mFailed = false;
 };
 
 class RtDeviceLayer final : public AppDeviceLayer
@@ -310,9 +325,10 @@ public:
       return std::make_unique<RtMidiPort>(
         std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, clientName, static_cast<unsigned>(queueLimit)), mReport);
     }
-    catch (const RtMidiError& e)
+    catch (const RtMidiError&)
     {
-      ReportError(e.getMessage());
+      // Without an error callback (there is none before the object exists) RtMidi has
+      // printed the error before it threw it.
       return nullptr;
     }
   }
@@ -323,10 +339,9 @@ public:
     {
       return std::make_unique<RtMidiPort>(std::make_unique<RtMidiOut>(RtMidi::UNSPECIFIED, clientName), mReport);
     }
-    catch (const RtMidiError& e)
+    catch (const RtMidiError&)
     {
-      ReportError(e.getMessage());
-      return nullptr;
+      return nullptr; // printed by RtMidi, as above
     }
   }
 
