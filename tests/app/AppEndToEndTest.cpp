@@ -113,11 +113,11 @@ size_t ClientColours(GdkPixbuf* pixbuf)
   return colours.size();
 }
 
-// Resident memory of the process and every process below it, in KiB.
-long ResidentKiB(pid_t root)
+// Resident memory of the process, and with family also of every process below it, in KiB.
+long ResidentKiB(pid_t root, bool family = true)
 {
-  std::vector<pid_t> family{root};
-  for (size_t i = 0; i < family.size(); ++i)
+  std::vector<pid_t> processes{root};
+  for (size_t i = 0; family && i < processes.size(); ++i)
     for (const auto& entry : fs::directory_iterator("/proc"))
     {
       std::ifstream stat(entry.path() / "stat");
@@ -127,11 +127,11 @@ long ResidentKiB(pid_t root)
       std::istringstream rest(line.substr(line.rfind(')') + 2));
       char state;
       pid_t parent;
-      if (rest >> state >> parent && parent == family[i])
-        family.push_back(std::stoi(entry.path().filename().string()));
+      if (rest >> state >> parent && parent == processes[i])
+        processes.push_back(std::stoi(entry.path().filename().string()));
     }
   long total = 0;
-  for (pid_t pid : family)
+  for (pid_t pid : processes)
   {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -267,10 +267,9 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   }
   EXPECT_GE(firstFrameMs, 0) << "the page never showed";
   std::this_thread::sleep_for(kSettleTime);
-  const long residentKiB = ResidentKiB(pid);
-  std::printf("start to the page's first frame: %.0f ms; resident memory with the page loaded: %.1f MiB "
-              "(program and its web processes)\n",
-              firstFrameMs, residentKiB / 1024.0);
+  std::printf("start to the page's first frame: %.0f ms; resident memory with the page loaded: %.1f MiB, "
+              "%.1f MiB with its web processes\n",
+              firstFrameMs, ResidentKiB(pid, false) / 1024.0, ResidentKiB(pid) / 1024.0);
 
   // The instrument's stream plays into the null sink.
   const std::string streams = Output("pactl list short sink-inputs");
