@@ -1,7 +1,7 @@
 // The application stub on GTK, on a virtual display: the messages come in their order around
 // the main loop, the main menu is the program's, and key events pass through SWELLAppMain with
-// the focused widget first: what it consumes never reaches the window, the rest does, and
-// nothing is asked while a modal grab holds the input. This test program is the program: it
+// the focused widget first: what it consumes never reaches the window (the backend hands it
+// straight to the view), the rest does, and nothing is asked while a modal grab holds the input. This test program is the program: it
 // defines SWELLAppMain itself.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -29,13 +29,23 @@ struct KeySeen
 std::vector<int> gMessages;
 std::vector<KeySeen> gStubKeys;     // what SWELLAppMain was asked about
 std::vector<guint> gWindowKeys;     // what reached the window's own handler
+std::vector<guint> gViewKeys;       // what SWELLAppMain handed straight to the view
+bool gViewIsText = true;
+bool gEntryIsText = false;
 GtkWidget* gWindow = nullptr;
 GtkWidget* gView = nullptr;
+GtkWidget* gEntry = nullptr;
 HMENU gMainMenuAtLoad = nullptr;
 
 gboolean OnWindowKey(GtkWidget*, GdkEventKey* event, gpointer)
 {
   gWindowKeys.push_back(event->keyval);
+  return TRUE;
+}
+
+gboolean OnViewKey(GtkWidget*, GdkEventKey* event, gpointer)
+{
+  gViewKeys.push_back(event->keyval);
   return TRUE;
 }
 
@@ -63,11 +73,11 @@ gboolean Step(gpointer data)
     PutKey(GDK_KEY_Escape, GDK_KEY_RELEASE);
     break;
   case 1:
-    gtk_grab_add(gView); // as a modal window does
+    gtk_grab_add(gEntry); // as a modal window does: the key goes to the grab widget
     PutKey(GDK_KEY_b, GDK_KEY_PRESS);
     break;
   case 2:
-    gtk_grab_remove(gView);
+    gtk_grab_remove(gEntry);
     SWELL_PostQuitMessage(nullptr);
     return G_SOURCE_REMOVE;
   }
@@ -87,7 +97,14 @@ extern "C" INT_PTR SWELLAppMain(int msg, INT_PTR parm1, INT_PTR parm2)
     gView = gtk_drawing_area_new();
     gtk_widget_set_can_focus(gView, TRUE);
     gtk_widget_set_size_request(gView, 200, 100);
-    gtk_container_add(GTK_CONTAINER(gWindow), gView);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gEntry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(box), gEntry);
+    gtk_container_add(GTK_CONTAINER(box), gView);
+    gtk_container_add(GTK_CONTAINER(gWindow), box);
+    gViewIsText = SwellAppGetBackend()->IsTextView(gView);
+    gEntryIsText = SwellAppGetBackend()->IsTextView(gEntry);
+    g_signal_connect(gView, "key-press-event", G_CALLBACK(OnViewKey), nullptr);
     g_signal_connect(gWindow, "key-press-event", G_CALLBACK(OnWindowKey), nullptr);
     g_signal_connect(gWindow, "key-release-event", G_CALLBACK(OnWindowKey), nullptr);
     gtk_widget_show_all(gWindow);
@@ -98,7 +115,12 @@ extern "C" INT_PTR SWELLAppMain(int msg, INT_PTR parm1, INT_PTR parm2)
     const auto* message = reinterpret_cast<const SwellAppKeyMessage*>(parm1);
     const auto* event = reinterpret_cast<const GdkEvent*>(parm2);
     gStubKeys.push_back({message->view, event->key.keyval, event->type});
-    return event->type == GDK_KEY_PRESS && event->key.keyval == GDK_KEY_Escape;
+    SwellAppBackend* backend = SwellAppGetBackend();
+    int flags = 0;
+    if (!backend->IsKeyDown(event) || backend->VirtualKey(event, &flags) != VK_ESCAPE || flags != FVIRTKEY)
+      return 0;
+    backend->SendKeyDown(message->view, event);
+    return 1;
   }
   return 0;
 }
@@ -122,6 +144,11 @@ TEST(AppStubGtk, SendsItsMessagesAroundTheLoopAndKeysWithTheFocusedWidgetFirst)
   EXPECT_EQ(gStubKeys[0].keyval, static_cast<guint>(GDK_KEY_Escape));
   EXPECT_EQ(gStubKeys[1].keyval, static_cast<guint>(GDK_KEY_a));
   EXPECT_EQ(gStubKeys[2].type, GDK_KEY_RELEASE);
-  // The consumed Escape press never reached the window; the rest did.
-  EXPECT_EQ(gWindowKeys, std::vector<guint>({GDK_KEY_a, GDK_KEY_Escape, GDK_KEY_b}));
+  // The consumed Escape press went straight to the view and never reached the window; the
+  // rest went the usual way.
+  EXPECT_EQ(gViewKeys, std::vector<guint>({GDK_KEY_Escape}));
+  EXPECT_EQ(gWindowKeys, std::vector<guint>({GDK_KEY_a, GDK_KEY_Escape}));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(gEntry)), "b");
+  EXPECT_FALSE(gViewIsText);
+  EXPECT_TRUE(gEntryIsText);
 }
