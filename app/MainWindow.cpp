@@ -1,7 +1,7 @@
 // The main window's procedure: it puts the editor (the page) into the window, sizes and centres
 // the window, carries out the menu commands, keeps the editor's size with the window's, and
-// ends the application when the window goes. In screenshot mode it captures the window half a
-// second after it opened and quits.
+// ends the application when the window goes. In screenshot mode it captures the window once the
+// page has loaded and drawn, writes the PNG and quits.
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
