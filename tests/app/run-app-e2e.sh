@@ -42,10 +42,7 @@ if ! pactl info >/dev/null 2>&1; then
   exit 1
 fi
 
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
-if ! ls /dev/dri/renderD* >/dev/null 2>&1; then
-  export WEBKIT_DISABLE_DMABUF_RENDERER=1
-fi
+export WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 if ! bwrap --ro-bind / / --unshare-all --die-with-parent true >/dev/null 2>&1; then
   export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
 fi
