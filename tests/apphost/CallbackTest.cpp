@@ -43,7 +43,13 @@ TEST_P(CallbackTest, RendersWholeBlocksOf64FramesInsideOddDeviceBuffers)
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, CallbackTest,
                          ::testing::Values(std::vector<int>{64, 64, 128}, std::vector<int>{1, 63, 65, 100, 127, 441},
-                                           std::vector<int>{1000, 7, 2048, 33}, std::vector<int>{32, 32, 96, 192}));
+                                           std::vector<int>{1000, 7, 2048, 33}, std::vector<int>{32, 32, 96, 192}),
+                         [](const auto& info) {
+                           std::string name = "Frames";
+                           for (int n : info.param)
+                             name += "_" + std::to_string(n);
+                           return name;
+                         });
 
 TEST_F(HostTest, PlaysOnTheChosenDeviceChannels)
 {
