@@ -69,37 +69,37 @@ static_assert(std::ranges::all_of(kParamSpecs,
                                     return s.init != EParamInit::kEnum || s.nTexts == 4 || s.nTexts == 5;
                                   }),
               "InitEnumParam passes four or five texts");
-void InitEnumParam(iplug::IParam& param, const OndavelParamSpec& spec)
+void InitEnumParam(iplug::IParam& param, const OndavelParamSpec& row)
 {
-  const auto& t = spec.texts;
-  const int defaultValue = static_cast<int>(spec.defaultValue);
-  if (spec.nTexts == 4)
-    param.InitEnum(spec.name, defaultValue, {t[0], t[1], t[2], t[3]});
+  const auto& t = row.texts;
+  const int defaultValue = static_cast<int>(row.defaultValue);
+  if (row.nTexts == 4)
+    param.InitEnum(row.name, defaultValue, {t[0], t[1], t[2], t[3]});
   else
-    param.InitEnum(spec.name, defaultValue, {t[0], t[1], t[2], t[3], t[4]});
+    param.InitEnum(row.name, defaultValue, {t[0], t[1], t[2], t[3], t[4]});
 }
 
-void DeclareParam(iplug::IParam& param, const OndavelParamSpec& spec)
+void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
 {
-  switch (spec.init)
+  switch (row.init)
   {
     case EParamInit::kDouble:
-      if (spec.shape == EParamShape::kExp)
-        param.InitDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step, spec.label,
+      if (row.shape == EParamShape::kExp)
+        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
                          iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeExp());
       else
-        param.InitDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step, spec.label,
+        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
                          iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeLinear());
       break;
     case EParamInit::kFrequency:
-      param.InitFrequency(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step);
+      param.InitFrequency(row.name, row.defaultValue, row.minValue, row.maxValue, row.step);
       break;
     case EParamInit::kEnum:
-      InitEnumParam(param, spec);
+      InitEnumParam(param, row);
       break;
     case EParamInit::kBool:
-      param.InitBool(spec.name, spec.defaultValue != 0.0, spec.label, iplug::IParam::kFlagsNone, "", spec.texts[0],
-                     spec.texts[1]);
+      param.InitBool(row.name, row.defaultValue != 0.0, row.label, iplug::IParam::kFlagsNone, "", row.texts[0],
+                     row.texts[1]);
       break;
   }
 }
@@ -143,9 +143,9 @@ void Ondavel::OnParamChange(int paramIdx)
   const double value = param.Value();
   if (paramIdx > kLastSoundParam)
     return;
-  const OndavelParamSpec& spec = kParamSpecs[paramIdx];
-  const double normalized = spec.mapping.kind == EParamMapping::kEnumIndex ? param.GetNormalized() : 0.0;
-  StoreVoiceField(spec.mapping.field, MapParamValue(spec, value, normalized));
+  const OndavelParamSpec& row = kParamSpecs[paramIdx];
+  const double normalized = row.mapping.kind == EParamMapping::kEnumIndex ? param.GetNormalized() : 0.0;
+  StoreVoiceField(row.mapping.field, MapParamValue(row, value, normalized));
 }
 
 void Ondavel::StoreVoiceField(EVoiceField field, double value)

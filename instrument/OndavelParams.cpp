@@ -29,9 +29,9 @@ double Clamp(double x, double lo, double hi)
 }
 }  // namespace
 
-double MapParamValue(const OndavelParamSpec& spec, double v, double normalized)
+double MapParamValue(const OndavelParamSpec& row, double v, double normalized)
 {
-  const OndavelParamMapping& m = spec.mapping;
+  const OndavelParamMapping& m = row.mapping;
   if (std::isnan(v))
     return m.nanValue;
 
@@ -61,7 +61,7 @@ double MapParamValue(const OndavelParamSpec& spec, double v, double normalized)
       return kPitchUnityHz * (x > kPitchMaxFactor ? kPitchMaxFactor : x);
     }
     case EParamMapping::kEnumIndex:
-      return static_cast<double>(static_cast<int>(normalized * (spec.nTexts - 1) + kEnumRounding));
+      return static_cast<double>(static_cast<int>(normalized * (row.nTexts - 1) + kEnumRounding));
     case EParamMapping::kSwitch:
       return v >= kSwitchThreshold ? 1.0 : 0.0;
   }

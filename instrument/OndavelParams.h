@@ -230,4 +230,4 @@ inline constexpr const std::array<OndavelParamSpec, kNumParams>& kParamSpecs = o
 
 // The value a sound parameter writes into its field, from the parameter's plain value v and the
 // normalised value the framework computes for it (read by enumerations only).
-double MapParamValue(const OndavelParamSpec& spec, double v, double normalized);
+double MapParamValue(const OndavelParamSpec& row, double v, double normalized);
