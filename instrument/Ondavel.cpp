@@ -2,8 +2,8 @@
 // framework calls, and OnParamChange, which copies the sound parameters into the voices.
 #include "instrument/Ondavel.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "kit/wdl/mutex.h"
 
@@ -63,22 +63,6 @@ iplug::Config MakeConfig()
   return config;
 }
 
-// The framework's enumeration initialiser takes its texts as a braced list.
-static_assert(std::ranges::all_of(kParamSpecs,
-                                  [](const OndavelParamSpec& s) {
-                                    return s.init != EParamInit::kEnum || s.nTexts == 4 || s.nTexts == 5;
-                                  }),
-              "InitEnumParam passes four or five texts");
-void InitEnumParam(iplug::IParam& param, const OndavelParamSpec& row)
-{
-  const auto& t = row.texts;
-  const int defaultValue = static_cast<int>(row.defaultValue);
-  if (row.nTexts == 4)
-    param.InitEnum(row.name, defaultValue, {t[0], t[1], t[2], t[3]});
-  else
-    param.InitEnum(row.name, defaultValue, {t[0], t[1], t[2], t[3], t[4]});
-}
-
 void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
 {
   switch (row.init)
@@ -95,7 +79,8 @@ void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
       param.InitFrequency(row.name, row.defaultValue, row.minValue, row.maxValue, row.step);
       break;
     case EParamInit::kEnum:
-      InitEnumParam(param, row);
+      param.InitEnum(row.name, static_cast<int>(row.defaultValue),
+                     std::span<const char* const>(row.texts.data(), row.nTexts));
       break;
     case EParamInit::kBool:
       param.InitBool(row.name, row.defaultValue != 0.0, row.label, iplug::IParam::kFlagsNone, "", row.texts[0],

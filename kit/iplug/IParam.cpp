@@ -59,7 +59,7 @@ void IParam::InitFrequency(const char* name, double defaultVal, double minVal, d
   Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, kFrequencyLabel, flags, group, ShapeExp(), kUnitFrequency);
 }
 
-void IParam::InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts, int flags,
+void IParam::InitEnum(const char* name, int defaultVal, std::span<const char* const> texts, int flags,
                       const char* group)
 {
   const double maxVal = texts.size() > 0 ? static_cast<double>(texts.size() - 1) : 0.;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace iplug
@@ -99,8 +100,13 @@ public:
                      double maxVal = 10000., double step = 0.1, int flags = kFlagsNone,
                      const char* group = "");
   // Range 0 .. texts - 1, step 1, linear, stepped; value k shows the k-th text.
-  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts,
+  void InitEnum(const char* name, int defaultVal, std::span<const char* const> texts,
                 int flags = kFlagsNone, const char* group = "");
+  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts,
+                int flags = kFlagsNone, const char* group = "")
+  {
+    InitEnum(name, defaultVal, std::span<const char* const>(texts.begin(), texts.size()), flags, group);
+  }
   // Range 0 .. 1, step 1, linear, stepped; 0 shows offText and 1 onText.
   void InitBool(const char* name, bool defaultVal, const char* label = "", int flags = kFlagsNone,
                 const char* group = "", const char* offText = "off", const char* onText = "on");
