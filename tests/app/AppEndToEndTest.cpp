@@ -52,6 +52,7 @@ constexpr auto kSettleTime = std::chrono::seconds(3);
 // and chord (major: 0, 4, 7 and 12 semitones), with the sub-octave saw at half the root.
 constexpr int kRecordRate = 48000;
 constexpr double kRecordSeconds = 2.0;
+constexpr double kMonitorBurstSeconds = 4.0;
 constexpr double kChordVolumePercent = 60.0;
 constexpr double kRootHz = 110.0;
 constexpr int kChordSemitones[] = {0, 4, 7, 12};
@@ -173,9 +174,11 @@ double PeakNear(const std::vector<float>& samples, double frequency)
   return best;
 }
 
+// The null sink renders as far ahead as its player's buffer asks, so its monitor delivers in
+// bursts up to a few seconds apart: record long enough to catch kRecordSeconds whole.
 std::vector<float> RecordSinkMonitor()
 {
-  const std::string command = "timeout " + std::to_string(kRecordSeconds + 0.5) +
+  const std::string command = "timeout " + std::to_string(kRecordSeconds + kMonitorBurstSeconds) +
                               " parec -d ondavel_test.monitor --raw --format=float32le --channels=1 --rate=" +
                               std::to_string(kRecordRate);
   const std::string raw = Output(command.c_str());

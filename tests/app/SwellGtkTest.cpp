@@ -117,7 +117,8 @@ TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
   EXPECT_EQ(SendDlgItemMessage(pref, IDC_COMBO_AUDIO_BUF_SIZE, CB_GETCURSEL, 0, 0), 0);
 
   // A size the desktop gives the window reaches the procedure as WM_SIZE of the client area.
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  // The screen is the virtual display's (tests/support/with-own-display.sh).
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   gtk_window_resize(GTK_WINDOW(window), 420, 480);
   EXPECT_TRUE(RunUntil([] { return Got(WM_SIZE, SIZE_RESTORED); }));
   RECT rect;

@@ -1,4 +1,4 @@
-// The host on a real PulseAudio server with a null sink (run-with-pulse.sh): the first start
+// The host on a real PulseAudio server with a null sink (tests/support/with-own-pulse.sh): the first start
 // finds the sink, the stream opens and plays, and the sink's monitor records the instrument
 // once its volume is raised.
 #include "instrument/Ondavel.h"
@@ -29,7 +29,9 @@ namespace
 constexpr const char* kMonitor = "ondavel_test.monitor";
 constexpr const char* kSinkDescription = "Null Output";
 constexpr int kRecordChannels = 2;
-constexpr auto kRecordTime = std::chrono::milliseconds(1500);
+// The null sink renders as far ahead as its player's buffer asks, so its monitor delivers in
+// bursts up to a few seconds apart: a recording must span several.
+constexpr auto kRecordTime = std::chrono::milliseconds(6000);
 constexpr double kFullScale = 32768.;
 constexpr double kSilenceRms = 1e-4;
 constexpr double kSoundRms = 1e-2;
