@@ -16,6 +16,10 @@ namespace iplug
 namespace
 {
 
+// Device buffers queued ahead of the one playing. Without a count PulseAudio takes its default
+// of about two seconds, and every parameter change would be heard that late.
+constexpr unsigned kQueuedDeviceBuffers = 4;
+
 // The error of a stream call made on this thread; the stream's error callback carries no
 // pointer of ours, so it finds the caller through this.
 thread_local std::string* tStreamError = nullptr;
@@ -97,6 +101,7 @@ public:
     out.nChannels = static_cast<unsigned>(mNOutputs);
     RtAudio::StreamOptions options;
     options.flags = RTAUDIO_NONINTERLEAVED;
+    options.numberOfBuffers = kQueuedDeviceBuffers;
     unsigned frames = static_cast<unsigned>(bufferFrames);
     const bool called = StreamCall([&] {
       mAudio->openStream(mNOutputs > 0 ? &out : nullptr, mNInputs > 0 ? &in : nullptr, RTAUDIO_FLOAT64,
