@@ -1,15 +1,10 @@
 #include "kit/app/AudioSettingsTool.h"
+#include "kit/cocoa/CocoaWorkspace.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace iplug
 {
@@ -42,21 +37,10 @@ std::string FindAudioSettingsTool(const std::string& path)
 bool LaunchAudioSettingsTool()
 {
   const char* path = std::getenv("PATH");
-  std::string program = FindAudioSettingsTool(path ? path : "");
+  const std::string program = FindAudioSettingsTool(path ? path : "");
   if (program.empty())
     return false;
-  char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-    return false;
-  // The tool runs as long as the user keeps it open; reap it aside so no zombie stays behind.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-  }).detach();
-  return true;
+  return cocoa::SpawnDetached(program, {});
 }
 
 } // namespace iplug

@@ -20,21 +20,7 @@ public:
   {
     if (!IsOpenableTarget(target))
       return false;
-    char program[] = "xdg-open";
-    std::string argument = target;
-    char* argv[] = {program, argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0)
-      return false;
-    // The opener may run as long as the application it starts; reap it aside so that
-    // neither the caller waits nor a zombie stays behind.
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-      {
-      }
-    }).detach();
-    return true;
+    return SpawnDetached("xdg-open", {target});
   }
 };
 
@@ -56,6 +42,26 @@ Workspace& Workspace::Shared() { return *SharedSlot(); }
 void Workspace::SetShared(std::unique_ptr<Workspace> workspace)
 {
   SharedSlot() = workspace ? std::move(workspace) : std::make_unique<XdgOpenWorkspace>();
+}
+
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+  std::vector<std::string> words {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+  }).detach();
+  return true;
 }
 
 } // namespace cocoa

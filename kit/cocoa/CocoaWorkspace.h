@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cocoa
 {
@@ -19,6 +20,11 @@ public:
   static Workspace& Shared();
   static void SetShared(std::unique_ptr<Workspace> workspace);
 };
+
+// Starts `program` (a name found on PATH, or a path) with `arguments` directly, never through a
+// shell, and does not wait for it: a thread of its own reaps it when it ends, so no zombie
+// stays behind. False when it could not be started.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 // Targets the opener takes: not empty, no NUL, not starting with "-" (it would read as an
 // option of the opener).

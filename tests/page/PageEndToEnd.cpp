@@ -19,6 +19,7 @@
 #include "kit/cocoa/CocoaWorkspace.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
+#include "tests/page/RecordingWorkspace.h"
 
 namespace
 {
@@ -35,17 +36,6 @@ constexpr const char* kOutsidePage =
   "IPlugSendMsg({msg: 'SAMFUI', msgTag: 3, ctrlTag: 0});"
   "IPlugSendMsg({msg: 'SAMFUI', msgTag: 14, ctrlTag: 0});"
   "document.title = 'outside ran';</script></body></html>";
-
-class RecordingWorkspace final : public cocoa::Workspace
-{
-public:
-  bool OpenURL(const std::string& target) override
-  {
-    opened.push_back(target);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
 
 struct Run
 {

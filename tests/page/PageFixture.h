@@ -17,21 +17,11 @@
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/ScriptedWebViewBackend.h"
 #include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/page/RecordingWorkspace.h"
 
 namespace ondavel_test
 {
 namespace fs = std::filesystem;
-
-class RecordingWorkspace final : public cocoa::Workspace
-{
-public:
-  bool OpenURL(const std::string& target) override
-  {
-    opened.push_back(target);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
 
 // A script the instrument sent, read back: its function, numbers and decoded payload.
 struct SentScript
