@@ -56,6 +56,9 @@ public:
   virtual bool IsStreamRunning() = 0;
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;
+  // Buffers the device reported as run dry (or, for an input, overrun) since the object was
+  // made; counted on the audio thread, read on any.
+  virtual std::uint64_t XrunCount() = 0;
 };
 
 // A MIDI message as it arrives, on the library's input thread.
@@ -89,8 +92,14 @@ public:
   virtual std::unique_ptr<AudioDriver> CreateAudioDriver(int driverIdx) = 0;
   virtual std::unique_ptr<MidiPort> CreateMidiInput(const std::string& clientName, int queueLimit) = 0;
   virtual std::unique_ptr<MidiPort> CreateMidiOutput(const std::string& clientName) = 0;
-  // Starts the desktop's audio settings tool; false when none is installed or it did not start.
-  virtual bool OpenAudioSettingsTool() = 0;
+  enum class ToolLaunch
+  {
+    kStarted,
+    kNotInstalled,
+    kFailed
+  };
+  // Starts the desktop's audio settings tool.
+  virtual ToolLaunch OpenAudioSettingsTool() = 0;
 
   void SetErrorSink(ErrorSink sink) { mErrorSink = std::move(sink); }
 

@@ -34,13 +34,13 @@ std::string FindAudioSettingsTool(const std::string& path)
   return {};
 }
 
-bool LaunchAudioSettingsTool()
+AppDeviceLayer::ToolLaunch LaunchAudioSettingsTool()
 {
   const char* path = std::getenv("PATH");
   const std::string program = FindAudioSettingsTool(path ? path : "");
   if (program.empty())
-    return false;
-  return cocoa::SpawnDetached(program, {});
+    return AppDeviceLayer::ToolLaunch::kNotInstalled;
+  return cocoa::SpawnDetached(program, {}) ? AppDeviceLayer::ToolLaunch::kStarted : AppDeviceLayer::ToolLaunch::kFailed;
 }
 
 } // namespace iplug

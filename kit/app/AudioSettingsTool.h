@@ -3,6 +3,8 @@
 // shell, no arguments) and not waited for.
 #pragma once
 
+#include "kit/app/AppDevices.h"
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ const std::vector<std::string>& AudioSettingsToolNames();
 // The full path of the first tool found in the folders of path (a PATH-style list); empty
 // when none is there.
 std::string FindAudioSettingsTool(const std::string& path);
-// Starts the tool found on $PATH; false when none is installed or it could not be started.
-bool LaunchAudioSettingsTool();
+// Starts the tool found on $PATH.
+AppDeviceLayer::ToolLaunch LaunchAudioSettingsTool();
 
 } // namespace iplug

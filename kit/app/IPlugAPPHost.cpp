@@ -3,12 +3,18 @@
 #include "kit/cocoa/IPlugPaths.h"
 #include "kit/swell/swell.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 namespace iplug
 {
@@ -30,6 +36,8 @@ constexpr const char* kKeyBuffer = "buffer";
 constexpr const char* kKeyInChan = "inchan";
 constexpr const char* kKeyOutChan = "outchan";
 
+constexpr const char* kCheckAudioSettings = "Please check the audio settings";
+
 // Longest value read from the settings file.
 constexpr int kMaxSettingLength = 1024;
 
@@ -40,18 +48,49 @@ std::string ReadString(const char* section, const char* key, const std::string& 
   return buffer;
 }
 
-// A positive integer, or def for anything else (a channel or size of 0 or below would index
-// outside the buffers).
-int ReadPositive(const char* section, const char* key, int def, const std::string& file)
+// The value as a whole decimal number ("512abc", "0x200", "5e2" and an empty value are none).
+std::optional<int> ReadNumber(const char* section, const char* key, const std::string& file)
 {
-  const int value = static_cast<int>(GetPrivateProfileInt(section, key, def, file.c_str()));
-  return value > 0 ? value : def;
+  const std::string text = ReadString(section, key, "", file);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
 }
 
+// A number within [lo, hi], or def for anything else.
 int ReadInRange(const char* section, const char* key, int def, int lo, int hi, const std::string& file)
 {
-  const int value = static_cast<int>(GetPrivateProfileInt(section, key, def, file.c_str()));
-  return value >= lo && value <= hi ? value : def;
+  const std::optional<int> value = ReadNumber(section, key, file);
+  return value && *value >= lo && *value <= hi ? *value : def;
+}
+
+// A device channel, from 1; whether the device has it is seen when the stream opens.
+int ReadChannel(const char* section, const char* key, int def, const std::string& file)
+{
+  return ReadInRange(section, key, def, 1, std::numeric_limits<int>::max(), file);
+}
+
+// One of the values the Preferences dialog offers, or def for anything else.
+template <class Options>
+int ReadOption(const char* section, const char* key, int def, const Options& options, const std::string& file)
+{
+  const std::optional<int> value = ReadNumber(section, key, file);
+  const auto offered = [&](const auto& option) {
+    if constexpr (std::is_convertible_v<decltype(option), const char*>)
+      return std::to_string(*value) == option;
+    else
+      return *value == option;
+  };
+  return value && std::any_of(options.begin(), options.end(), offered) ? *value : def;
+}
+
+// The stored channel when the device has it, else the default channel (or the device's last).
+int DeviceChannel(int stored, int def, int deviceChannels)
+{
+  const int channels = std::max(deviceChannels, 1);
+  return stored >= 1 && stored <= channels ? stored : std::min(def, channels);
 }
 
 void WriteString(const char* section, const char* key, const std::string& value, const std::string& file)
@@ -91,6 +130,7 @@ IPlugAPPHost::IPlugAPPHost()
     mOutPtrs[static_cast<size_t>(c)] = mBlockOut[static_cast<size_t>(c)].data();
     mInPtrs[static_cast<size_t>(c)] = mSilentInput.data();
   }
+  mXrunTimer = Timer::Create([this](Timer&) { ReportXruns(); }, kXrunReportIntervalMs);
 }
 
 IPlugAPPHost::~IPlugAPPHost()
@@ -113,7 +153,12 @@ bool IPlugAPPHost::Init()
   INIPath(folder, mIPlug->GetProductName());
   std::error_code error;
   std::filesystem::create_directories(folder.Get(), error);
-  if (error || !std::filesystem::is_directory(folder.Get(), error))
+  const bool made = !error && std::filesystem::is_directory(folder.Get(), error);
+  // The autosave lies in the folder above the settings folder.
+  const std::string autosaveFolder = std::filesystem::path(folder.Get()).parent_path().string();
+  if (!made || access(folder.Get(), W_OK | X_OK) != 0 || access(autosaveFolder.c_str(), W_OK | X_OK) != 0)
+    ReportUnwritableConfig(folder.Get());
+  if (!made)
     return false;
   mINIPath = std::string(folder.Get()) + "/" + kSettingsFileName;
 
@@ -141,17 +186,27 @@ void IPlugAPPHost::ReadINI()
   mState.mAudioDriver = ReadString(kAudioSection, kKeyDriver, defaults.mAudioDriver, f);
   mState.mAudioInDev = ReadString(kAudioSection, kKeyInDev, defaults.mAudioInDev, f);
   mState.mAudioOutDev = ReadString(kAudioSection, kKeyOutDev, defaults.mAudioOutDev, f);
-  mState.mAudioInChanL = ReadPositive(kAudioSection, kKeyInL, defaults.mAudioInChanL, f);
-  mState.mAudioInChanR = ReadPositive(kAudioSection, kKeyInR, defaults.mAudioInChanR, f);
-  mState.mAudioOutChanL = ReadPositive(kAudioSection, kKeyOutL, defaults.mAudioOutChanL, f);
-  mState.mAudioOutChanR = ReadPositive(kAudioSection, kKeyOutR, defaults.mAudioOutChanR, f);
-  mState.mAudioSR = ReadPositive(kAudioSection, kKeyRate, defaults.mAudioSR, f);
-  mState.mBufferSize = ReadPositive(kAudioSection, kKeyBuffer, defaults.mBufferSize, f);
+  mState.mAudioInChanL = ReadChannel(kAudioSection, kKeyInL, defaults.mAudioInChanL, f);
+  mState.mAudioInChanR = ReadChannel(kAudioSection, kKeyInR, defaults.mAudioInChanR, f);
+  mState.mAudioOutChanL = ReadChannel(kAudioSection, kKeyOutL, defaults.mAudioOutChanL, f);
+  mState.mAudioOutChanR = ReadChannel(kAudioSection, kKeyOutR, defaults.mAudioOutChanR, f);
+  mState.mAudioSR = ReadOption(kAudioSection, kKeyRate, defaults.mAudioSR, kSampleRateOptions, f);
+  mState.mBufferSize = ReadOption(kAudioSection, kKeyBuffer, defaults.mBufferSize, kBufferSizeOptions, f);
   mState.mMidiInDev = ReadString(kMidiSection, kKeyInDev, defaults.mMidiInDev, f);
   mState.mMidiOutDev = ReadString(kMidiSection, kKeyOutDev, defaults.mMidiOutDev, f);
   mState.mMidiInChan = ReadInRange(kMidiSection, kKeyInChan, defaults.mMidiInChan, 0, kNumMidiChannels, f);
   mState.mMidiOutChan = ReadInRange(kMidiSection, kKeyOutChan, defaults.mMidiOutChan, 0, kNumMidiChannels, f);
   mMidiInChanFilter.store(mState.mMidiInChan, std::memory_order_relaxed);
+}
+
+void IPlugAPPHost::ReportUnwritableConfig(const std::string& folder) const
+{
+  WDL_String text;
+  text.SetFormatted(kMaxSettingLength, "The folder %s cannot be written: settings and autosave cannot be kept.",
+                    folder.c_str());
+  std::fprintf(stderr, "%s\n", text.Get());
+  if (mScreenshotPath.GetLength() == 0)
+    MessageBox(nullptr, text.Get(), mIPlug->GetProductName(), MB_OK);
 }
 
 void IPlugAPPHost::UpdateINI()
@@ -213,6 +268,7 @@ bool IPlugAPPHost::TryToChangeAudioDriverType()
 {
   EndAudio();
   mDAC.reset();
+  mXrunsReported = 0;
   if (NoDeviceMode())
     return true;
   const int idx = DriverIndex(mState.mAudioDriver);
@@ -305,7 +361,10 @@ bool IPlugAPPHost::TryToChangeAudio()
   if (NoDeviceMode())
     return true;
   if (!mDAC)
+  {
+    MessageBox(nullptr, kCheckAudioSettings, "Error", MB_OK);
     return false;
+  }
 
   // An instrument without inputs opens no input; its input device is still kept, so that
   // the set-up reads whole.
@@ -329,7 +388,7 @@ bool IPlugAPPHost::TryToChangeAudio()
   {
     if (changed)
       UpdateINI();
-    MessageBox(nullptr, "Please check the audio settings", "Error", MB_OK);
+    MessageBox(nullptr, kCheckAudioSettings, "Error", MB_OK);
     return false;
   }
   const int rate = ChooseSampleRate(out);
@@ -349,15 +408,22 @@ bool IPlugAPPHost::InitAudio(int inputDevice, int outputDevice, int sampleRate, 
   if (!mDAC || outputDevice < 0 || outputDevice >= static_cast<int>(mAudioDevices.size()))
     return false;
 
+  // A channel the device lacks (a stored number the dialog would not offer) gives way to the
+  // default channel, which the dialog then shows.
   const AudioDeviceInfo& outInfo = mAudioDevices[static_cast<size_t>(outputDevice)];
-  mOutChanL = std::clamp(mState.mAudioOutChanL, 1, std::max(outInfo.mOutputs, 1)) - 1;
-  mOutChanR = std::clamp(mState.mAudioOutChanR, 1, std::max(outInfo.mOutputs, 1)) - 1;
+  const AppState defaults;
+  mState.mAudioOutChanL = DeviceChannel(mState.mAudioOutChanL, defaults.mAudioOutChanL, outInfo.mOutputs);
+  mState.mAudioOutChanR = DeviceChannel(mState.mAudioOutChanR, defaults.mAudioOutChanR, outInfo.mOutputs);
+  mOutChanL = mState.mAudioOutChanL - 1;
+  mOutChanR = mState.mAudioOutChanR - 1;
   AudioStreamSetup setup;
   setup.mOutputDevice = outputDevice;
   setup.mOutputChannels = std::max(mOutChanL, mOutChanR) + 1;
   if (inputDevice >= 0 && inputDevice < static_cast<int>(mAudioDevices.size()))
   {
     const AudioDeviceInfo& inInfo = mAudioDevices[static_cast<size_t>(inputDevice)];
+    mState.mAudioInChanL = DeviceChannel(mState.mAudioInChanL, defaults.mAudioInChanL, inInfo.mInputs);
+    mState.mAudioInChanR = DeviceChannel(mState.mAudioInChanR, defaults.mAudioInChanR, inInfo.mInputs);
     setup.mInputDevice = inputDevice;
     setup.mInputChannels = std::min(std::max(mState.mAudioInChanL, mState.mAudioInChanR), inInfo.mInputs);
   }
@@ -396,6 +462,18 @@ void IPlugAPPHost::EndAudio()
     mDAC->AbortStream();
   }
   mDAC->CloseStream();
+}
+
+void IPlugAPPHost::ReportXruns()
+{
+  if (!mDAC)
+    return;
+  const std::uint64_t total = mDAC->XrunCount();
+  if (total <= mXrunsReported)
+    return;
+  std::fprintf(stderr, "Audio underruns: %llu in the last second, %llu in all\n",
+               static_cast<unsigned long long>(total - mXrunsReported), static_cast<unsigned long long>(total));
+  mXrunsReported = total;
 }
 
 void IPlugAPPHost::ReportDeviceError(const std::string& text) const

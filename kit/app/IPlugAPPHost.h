@@ -10,6 +10,7 @@
 
 #include "kit/app/AppDevices.h"
 #include "kit/iplug/IPlugAPP.h"
+#include "kit/iplug/ITimer.h"
 #include "kit/swell/SwellTypes.h"
 #include "kit/wdl/wdlstring.h"
 
@@ -29,6 +30,10 @@ namespace iplug
 // The Preferences dialog's buffer sizes, in frames.
 inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64",   "96",   "128",  "192", "256",
                                                                    "512", "1024", "2048", "4096", "8192"};
+// The sampling rates a device can offer through the audio library. A JACK server may run at
+// another rate; a stored rate the device lacks gives way to the device's own when audio starts.
+inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  9600,  11025,  16000,  22050,
+                                                           32000, 44100, 48000, 88200, 96000, 176400, 192000};
 
 class IPlugAPPHost
 {
@@ -41,6 +46,8 @@ public:
   // forever: after this many waits the stream is aborted anyway.
   static constexpr int kMaxAudioEndWaits = 100;
   static constexpr int kMidiQueueLimit = 100;
+  // How often the stream's underruns are looked at and logged.
+  static constexpr uint32_t kXrunReportIntervalMs = 1000;
   static constexpr int kNumMidiChannels = 16;
   static constexpr const char* kHostName = "standalone";
   static constexpr const char* kSettingsFileName = "settings.ini";
@@ -109,6 +116,9 @@ public:
   bool InitAudio(int inputDevice, int outputDevice, int sampleRate, int bufferFrames);
   // Writes the set-up to the settings file.
   void UpdateINI();
+  // Logs the underruns the stream reported since the last call, if any; a timer of the host
+  // calls it once a second on the main thread.
+  void ReportXruns();
 
   // Defined by the application.
   static INT_PTR MainDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -138,6 +148,8 @@ public:
   // The buffer size the running stream took.
   int GetStreamBufferFrames() const { return mStreamBufferFrames; }
   bool NoDeviceMode() const { return mNoIO || mScreenshotPath.GetLength() > 0; }
+  // The Preferences dialog while it is open, else null.
+  HWND GetPreferencesWindow() const { return mPrefsWindow; }
 
   // A port name without the client:port numbers at its end, which may change between runs.
   static std::string PortNamePart(const std::string& portName);
@@ -151,6 +163,9 @@ private:
   struct PrefsDialog;
 
   void ReadINI();
+  // Tells the user once that the settings folder or the folder of the autosave cannot be
+  // written (on standard error alone in screenshot mode, which must not wait for a click).
+  void ReportUnwritableConfig(const std::string& folder) const;
   void ChooseFirstStartDriver();
   int DriverIndex(const std::string& name) const;
   int FindDevice(const std::string& name, bool input) const;
@@ -167,11 +182,14 @@ private:
   std::unique_ptr<AudioDriver> mDAC;
   std::unique_ptr<MidiPort> mMidiIn;
   std::unique_ptr<MidiPort> mMidiOut;
+  std::unique_ptr<Timer> mXrunTimer; // after mDAC, so that it stops before the driver goes
+  std::uint64_t mXrunsReported = 0;  // of the current driver object
 
   AppState mState;
   AppState mPrefsOpenState;    // the set-up when the Preferences dialog opened
   AppState mPrefsAppliedState; // the set-up last applied from the dialog
   bool mPrefsDriverChanged = false; // a driver chosen in the dialog has ended the stream
+  HWND mPrefsWindow = nullptr;
   std::string mINIPath;
   std::vector<std::string> mDriverNames;
   std::vector<AudioDeviceInfo> mAudioDevices;

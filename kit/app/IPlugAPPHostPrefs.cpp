@@ -2,6 +2,7 @@
 // keeps the set-up in step with what the user chooses, and applies it on OK or Apply; Cancel
 // puts back the set-up the dialog opened with. A new driver type is taken at once, so that
 // the device lists show that driver's devices.
+#include "kit/app/AudioSettingsTool.h"
 #include "kit/app/IPlugAPPHost.h"
 #include "kit/app/PrefsControls.h"
 #include "kit/swell/swell.h"
@@ -124,6 +125,27 @@ struct IPlugAPPHost::PrefsDialog
     host.UpdateINI();
   }
 
+  // Starts the desktop's audio settings tool, or says why none started.
+  static void OpenAudioSettingsTool(IPlugAPPHost& host, HWND hwnd)
+  {
+    std::string text;
+    switch (host.mDevices->OpenAudioSettingsTool())
+    {
+      case AppDeviceLayer::ToolLaunch::kStarted: return;
+      case AppDeviceLayer::ToolLaunch::kNotInstalled:
+      {
+        const std::vector<std::string>& names = AudioSettingsToolNames();
+        text = "No audio settings tool is installed. Config... looks for ";
+        for (size_t i = 0; i < names.size(); ++i)
+          text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        text += ".";
+        break;
+      }
+      case AppDeviceLayer::ToolLaunch::kFailed: text = "The audio settings tool could not be started."; break;
+    }
+    MessageBox(hwnd, text.c_str(), host.mIPlug->GetProductName(), MB_OK);
+  }
+
   static void OnSelection(IPlugAPPHost& host, HWND hwnd, int id)
   {
     AppState& s = host.mState;
@@ -168,6 +190,16 @@ INT_PTR IPlugAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
   switch (msg)
   {
     case WM_INITDIALOG:
+      // A second request while the dialog is open (its menu bar's Preferences command) only
+      // brings the open one to the front: it must not take the opening set-up that Cancel
+      // puts back.
+      if (host->mPrefsWindow)
+      {
+        ShowWindow(host->mPrefsWindow, SW_SHOW);
+        EndDialog(hwnd, IDCANCEL);
+        return TRUE;
+      }
+      host->mPrefsWindow = hwnd;
       host->mPrefsOpenState = host->mState;
       host->mPrefsAppliedState = host->mState;
       host->mPrefsDriverChanged = false;
@@ -199,7 +231,7 @@ INT_PTR IPlugAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
           return FALSE;
         case kPrefsAudioSettingsTool:
           if (notification == BN_CLICKED)
-            host->mDevices->OpenAudioSettingsTool();
+            PrefsDialog::OpenAudioSettingsTool(*host, hwnd);
           return FALSE;
         default:
           if (notification == CBN_SELCHANGE)
@@ -207,6 +239,10 @@ INT_PTR IPlugAPPHost::PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
           return FALSE;
       }
     }
+    case WM_DESTROY:
+      if (host->mPrefsWindow == hwnd)
+        host->mPrefsWindow = nullptr;
+      return FALSE;
     default: return FALSE;
   }
 }

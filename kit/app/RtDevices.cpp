@@ -8,6 +8,7 @@
 #include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -19,6 +20,10 @@ namespace
 // Device buffers queued ahead of the one playing. Without a count PulseAudio takes its default
 // of about two seconds, and every parameter change would be heard that late.
 constexpr unsigned kQueuedDeviceBuffers = 4;
+// The callback thread's real-time priority where the system grants one; the library falls back
+// to ordinary scheduling when it is refused. Below the usual priority of a JACK server's own
+// threads, which must come first.
+constexpr int kRealtimePriority = 60;
 
 // The error of a stream call made on this thread; the stream's error callback carries no
 // pointer of ours, so it finds the caller through this.
@@ -100,7 +105,8 @@ public:
     out.deviceId = static_cast<unsigned>(setup.mOutputDevice);
     out.nChannels = static_cast<unsigned>(mNOutputs);
     RtAudio::StreamOptions options;
-    options.flags = RTAUDIO_NONINTERLEAVED;
+    options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+    options.priority = kRealtimePriority;
     options.numberOfBuffers = kQueuedDeviceBuffers;
     unsigned frames = static_cast<unsigned>(bufferFrames);
     const bool called = StreamCall([&] {
@@ -132,10 +138,14 @@ public:
       StreamCall([&] { mAudio->closeStream(); });
   }
 
+  std::uint64_t XrunCount() override { return mXruns.load(std::memory_order_relaxed); }
+
 private:
-  static int Callback(void* outputs, void* inputs, unsigned nFrames, double, RtAudioStreamStatus, void* user)
+  static int Callback(void* outputs, void* inputs, unsigned nFrames, double, RtAudioStreamStatus status, void* user)
   {
     auto* self = static_cast<RtAudioDriver*>(user);
+    if (status & (RTAUDIO_OUTPUT_UNDERFLOW | RTAUDIO_INPUT_OVERFLOW))
+      self->mXruns.fetch_add(1, std::memory_order_relaxed);
     self->mRender(static_cast<double*>(outputs), self->mNOutputs, static_cast<const double*>(inputs), self->mNInputs,
                   static_cast<int>(nFrames), self->mUser);
     return 0;
@@ -186,6 +196,7 @@ private:
   void* mUser = nullptr;
   int mNInputs = 0;
   int mNOutputs = 0;
+  std::atomic<std::uint64_t> mXruns{0};
 };
 
 class RtMidiPort final : public MidiPort
@@ -350,7 +361,7 @@ public:
     }
   }
 
-  bool OpenAudioSettingsTool() override { return LaunchAudioSettingsTool(); }
+  ToolLaunch OpenAudioSettingsTool() override { return LaunchAudioSettingsTool(); }
 
 private:
   // The drivers and ports keep a reference to this; it lives as long as the layer, which the

@@ -74,6 +74,7 @@ public:
       ++mLayer.mStreamsClosed;
     mOpen = false;
   }
+  std::uint64_t XrunCount() override { return mLayer.mXruns.load(std::memory_order_relaxed); }
 
 private:
   void Run()
@@ -227,12 +228,12 @@ std::unique_ptr<MidiPort> ScriptedDeviceLayer::CreateMidiOutput(const std::strin
   return std::make_unique<ScriptedMidiPort>(*this, mMidiOut, false);
 }
 
-bool ScriptedDeviceLayer::OpenAudioSettingsTool()
+AppDeviceLayer::ToolLaunch ScriptedDeviceLayer::OpenAudioSettingsTool()
 {
   if (!mSettingsToolInstalled)
-    return false;
+    return ToolLaunch::kNotInstalled;
   ++mSettingsToolLaunches;
-  return true;
+  return ToolLaunch::kStarted;
 }
 
 ScriptedDeviceLayer** InstallScriptedDeviceLayer(std::function<void(ScriptedDeviceLayer&)> setUp)

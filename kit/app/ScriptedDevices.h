@@ -6,6 +6,7 @@
 
 #include "kit/app/AppDevices.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,8 @@ public:
   MidiSide mMidiOut;
   bool mRunStreamThread = false;
   bool mSettingsToolInstalled = true;
+  // What every driver object of this layer reports as its underruns.
+  std::atomic<std::uint64_t> mXruns{0};
 
   // Recorded.
   std::vector<std::string> mDriversCreated;
@@ -78,7 +81,7 @@ public:
   std::unique_ptr<AudioDriver> CreateAudioDriver(int driverIdx) override;
   std::unique_ptr<MidiPort> CreateMidiInput(const std::string& clientName, int queueLimit) override;
   std::unique_ptr<MidiPort> CreateMidiOutput(const std::string& clientName) override;
-  bool OpenAudioSettingsTool() override;
+  ToolLaunch OpenAudioSettingsTool() override;
 
   // Reports an error as a backend does (recorded, then passed to the host's sink).
   void Fail(const std::string& text);

@@ -88,6 +88,29 @@ TEST_F(HostTest, MidiInputReachesThePageQueueFilteredByChannel)
   EXPECT_EQ(forwarded[1].mData1, 0);
 }
 
+// The underruns the stream reports are logged from the main thread, only when there are new
+// ones, with the count since the last report and in all.
+TEST_F(HostTest, UnderrunsTheStreamReportsAreLoggedWhenThereAreNewOnes)
+{
+  IPlugAPPHost& host = StartHost();
+  const auto report = [&] {
+    ::testing::internal::CaptureStderr();
+    host.ReportXruns();
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(report(), "");
+  mDevices->mXruns = 3;
+  EXPECT_EQ(report(), "Audio underruns: 3 in the last second, 3 in all\n");
+  EXPECT_EQ(report(), "");
+  mDevices->mXruns = 5;
+  EXPECT_EQ(report(), "Audio underruns: 2 in the last second, 5 in all\n");
+
+  // A new driver object counts from zero again.
+  host.TryToChangeAudioDriverType();
+  mDevices->mXruns = 1;
+  EXPECT_EQ(report(), "Audio underruns: 1 in the last second, 1 in all\n");
+}
+
 TEST(PortNameTest, DropsOnlyTrailingClientAndPortNumbers)
 {
   const std::pair<const char*, const char*> cases[] = {

@@ -65,24 +65,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, NoDeviceTest,
                                            NoDeviceCase{"Both", true, "/tmp/shot.png"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostTest, WithoutSettingsFolderInitFailsAndNoDeviceStartStillAnswersTrue)
+// The settings folder cannot be made: the user is told once that nothing will be kept (on
+// standard error alone in screenshot mode), Init stops before the devices, and a start
+// without devices still answers true.
+TEST_F(HostTest, WithoutSettingsFolderTheUserIsToldAndInitFails)
 {
   // The config folder is a file, so the settings folder cannot be made.
   const std::string blocker = mConfigDir + "/file";
   std::ofstream(blocker) << "x";
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  const std::string told = "The folder " + blocker + "/" + kProductName +
+                           " cannot be written: settings and autosave cannot be kept.";
 
   IPlugAPPHost& noIO = MakeHost(true);
   EXPECT_FALSE(noIO.Init());
   EXPECT_TRUE(noIO.TryToChangeAudio());
   EXPECT_TRUE(mPlug->mParamChanges.empty()); // Init stopped before the defaults
+  ASSERT_EQ(mUi->mMessageBoxes.size(), 1u);
+  EXPECT_EQ(mUi->mMessageBoxes[0].text, told);
+  EXPECT_EQ(mUi->mMessageBoxes[0].caption, kProductName);
+
+  mUi->mMessageBoxes.clear();
+  IPlugAPPHost& screenshot = MakeHost(false, "/tmp/shot.png");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(screenshot.Init());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(told), std::string::npos);
+  EXPECT_TRUE(mUi->mMessageBoxes.empty());
 
   IPlugAPPHost& normal = MakeHost(false);
   EXPECT_FALSE(normal.Init());
   EXPECT_FALSE(normal.TryToChangeAudio());
   EXPECT_FALSE(normal.HasAudioDriver());
   EXPECT_TRUE(mDevices->mStreamsOpened.empty());
-  EXPECT_TRUE(mUi->mMessageBoxes.empty());
+  ASSERT_EQ(mUi->mMessageBoxes.size(), 2u);
+  EXPECT_EQ(mUi->mMessageBoxes[0].text, told);
+  EXPECT_EQ(mUi->mMessageBoxes[1].text, "Please check the audio settings");
 }
 
 } // namespace

@@ -172,11 +172,47 @@ TEST_F(PrefsTest, CancelPutsBackAndReappliesTheOpeningSetUp)
   EXPECT_EQ(mDevices->mStreamsOpened.back().mDriver, "PulseAudio");
 }
 
-TEST_F(PrefsTest, ConfigStartsTheAudioSettingsTool)
+TEST_F(PrefsTest, ConfigStartsTheAudioSettingsToolOrSaysWhichToolsItLooksFor)
 {
   StartHost();
   RunPrefs([&](HWND dlg) { Click(dlg, IDC_BUTTON_OS_DEV_SETTINGS); });
   EXPECT_EQ(mDevices->mSettingsToolLaunches, 1);
+  EXPECT_TRUE(mUi->mMessageBoxes.empty());
+
+  mDevices->mSettingsToolInstalled = false;
+  RunPrefs([&](HWND dlg) { Click(dlg, IDC_BUTTON_OS_DEV_SETTINGS); });
+  ASSERT_EQ(mUi->mMessageBoxes.size(), 1u);
+  EXPECT_EQ(mUi->mMessageBoxes[0].text,
+            "No audio settings tool is installed. Config... looks for pavucontrol, qpwgraph and qjackctl.");
+}
+
+// The dialog's own menu bar offers Preferences again: the request only brings the open dialog
+// forward, so Cancel still puts back the set-up the first one opened with.
+TEST_F(PrefsTest, ASecondRequestWhileOpenKeepsTheOneDialogAndItsOpeningSetUp)
+{
+  IPlugAPPHost& host = StartHost();
+  const IPlugAPPHost::AppState before = host.GetState();
+  int dialogsRun = 0;
+  const INT_PTR result = RunPrefs([&](HWND dlg) {
+    ++dialogsRun;
+    EXPECT_EQ(host.GetPreferencesWindow(), dlg);
+    Choose(dlg, IDC_COMBO_AUDIO_BUF_SIZE, "1024");
+    Click(dlg, IDAPPLY);
+    EXPECT_EQ(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr,
+                              IPlugAPPHost::PreferencesDlgProc, 0),
+              IDCANCEL);
+    EXPECT_EQ(mUi->mWindows, std::vector<HWND>{dlg});
+    EXPECT_EQ(host.GetPreferencesWindow(), dlg);
+    Click(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(dialogsRun, 1);
+  EXPECT_EQ(host.GetState(), before);
+  EXPECT_EQ(mDevices->mStreamsOpened.back().mBufferFrames, 512);
+
+  // Once closed, the next request opens it again.
+  EXPECT_EQ(host.GetPreferencesWindow(), nullptr);
+  EXPECT_EQ(RunPrefs([&](HWND dlg) { Click(dlg, IDOK); }), IDOK);
 }
 
 } // namespace

@@ -122,21 +122,95 @@ TEST_F(HostTest, MissingDevicesGiveWayToTheDefaultsAndMissingPortsToOff)
   EXPECT_TRUE(mUi->mMessageBoxes.empty());
 }
 
-TEST_F(HostTest, NoOutputDeviceAsksToCheckTheSettings)
+// Values the Preferences dialog would never write: each falls back to its default, so that a
+// hand-edited file cannot ask for a gigantic buffer or a rate no device has.
+TEST_F(HostTest, SettingsValuesTheDialogDoesNotOfferFallBackToTheDefaults)
 {
-  WriteSettings("[audio]\ndriver=PulseAudio\noutdev=Unplugged Out\n");
-  mMachine = [](ScriptedDeviceLayer& m) {
-    StandardMachine(m);
-    m.mDrivers[1].mDevices.resize(1);
-    m.mDrivers[1].mDefaultOutput = -1;
+  struct Case
+  {
+    const char* line;
+    int buffer, rate, outL, outR, midiInChan;
   };
-  IPlugAPPHost& host = MakeHost();
-  host.Init();
-  EXPECT_FALSE(host.TryToChangeAudio());
-  ASSERT_EQ(mUi->mMessageBoxes.size(), 1u);
-  EXPECT_EQ(mUi->mMessageBoxes[0].text, "Please check the audio settings");
-  EXPECT_EQ(mUi->mMessageBoxes[0].caption, "Error");
-  EXPECT_TRUE(mDevices->mStreamsOpened.empty());
+  const Case kCases[] = {
+    {"buffer=100000000", 512, 44100, 1, 2, 0},
+    {"buffer=100", 512, 44100, 1, 2, 0},
+    {"buffer=0", 512, 44100, 1, 2, 0},
+    {"buffer=-512", 512, 44100, 1, 2, 0},
+    {"buffer=512abc", 512, 44100, 1, 2, 0},
+    {"buffer=0x400", 512, 44100, 1, 2, 0},
+    {"buffer=4294967808", 512, 44100, 1, 2, 0},
+    {"buffer=", 512, 44100, 1, 2, 0},
+    {"buffer=96", 96, 44100, 1, 2, 0},
+    {"sr=1", 512, 44100, 1, 2, 0},
+    {"sr=44101", 512, 44100, 1, 2, 0},
+    {"sr=1000000000", 512, 44100, 1, 2, 0},
+    {"sr=48000.5", 512, 44100, 1, 2, 0},
+    {"sr=48000", 512, 48000, 1, 2, 0},
+    {"out1=0", 512, 44100, 1, 2, 0},
+    {"out1=3", 512, 44100, 1, 2, 0}, // the device has two outputs
+    {"out2=99999", 512, 44100, 1, 2, 0},
+    {"out2=-2", 512, 44100, 1, 2, 0},
+    {"out1=2\nout2=1", 512, 44100, 2, 1, 0},
+    {"[midi]\ninchan=17", 512, 44100, 1, 2, 0},
+    {"[midi]\ninchan=-1", 512, 44100, 1, 2, 0},
+    {"[midi]\ninchan=16", 512, 44100, 1, 2, 16},
+  };
+  for (const Case& c : kCases)
+  {
+    WriteSettings(std::string("[audio]\ndriver=ALSA\noutdev=hw:Loopback\n") + c.line + "\n");
+    IPlugAPPHost& host = StartHost();
+    ASSERT_EQ(mDevices->mStreamsOpened.size(), 1u) << c.line;
+    const auto& stream = mDevices->mStreamsOpened[0];
+    EXPECT_EQ(stream.mBufferFrames, c.buffer) << c.line;
+    EXPECT_EQ(stream.mSetup.mSampleRate, c.rate) << c.line;
+    EXPECT_EQ(host.GetState().mAudioOutChanL, c.outL) << c.line;
+    EXPECT_EQ(host.GetState().mAudioOutChanR, c.outR) << c.line;
+    EXPECT_EQ(host.GetState().mMidiInChan, c.midiInChan) << c.line;
+    EXPECT_TRUE(mUi->mMessageBoxes.empty()) << c.line;
+    IPlugAPPHost::sInstance.reset();
+  }
+}
+
+// Without an output to play on the user is asked to look at the settings, whether the driver
+// has no output device, cannot be used at all, or no driver offers an output.
+TEST_F(HostTest, NoAudioOutputAsksToCheckTheSettings)
+{
+  struct Case
+  {
+    const char* name;
+    const char* settings;
+    std::function<void(ScriptedDeviceLayer&)> change;
+  };
+  const Case kCases[] = {
+    {"no output device", "[audio]\ndriver=PulseAudio\noutdev=Unplugged Out\n",
+     [](ScriptedDeviceLayer& m) {
+       m.mDrivers[1].mDevices.resize(1);
+       m.mDrivers[1].mDefaultOutput = -1;
+     }},
+    {"driver unusable", "[audio]\ndriver=PulseAudio\n", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; }},
+    {"no driver has an output", "",
+     [](ScriptedDeviceLayer& m) {
+       m.mDrivers[1].mDevices.resize(1);
+       m.mDrivers[2].mDevices.clear();
+     }},
+  };
+  for (const Case& c : kCases)
+  {
+    WriteSettings(c.settings);
+    mMachine = [&c](ScriptedDeviceLayer& m) {
+      StandardMachine(m);
+      c.change(m);
+    };
+    mUi->mMessageBoxes.clear();
+    IPlugAPPHost& host = MakeHost();
+    host.Init();
+    EXPECT_FALSE(host.TryToChangeAudio()) << c.name;
+    ASSERT_EQ(mUi->mMessageBoxes.size(), 1u) << c.name;
+    EXPECT_EQ(mUi->mMessageBoxes[0].text, "Please check the audio settings");
+    EXPECT_EQ(mUi->mMessageBoxes[0].caption, "Error");
+    EXPECT_TRUE(mDevices->mStreamsOpened.empty());
+    IPlugAPPHost::sInstance.reset();
+  }
 }
 
 TEST_F(HostTest, DeviceErrorsAreReportedAndTheProgramRunsOn)
