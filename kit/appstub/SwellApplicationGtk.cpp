@@ -80,8 +80,20 @@ gboolean OnLaunched(gpointer)
   return G_SOURCE_REMOVE;
 }
 
+bool gTerminating = false;
+
+// A termination signal ends every loop, the nested ones of modal windows first, so that the
+// program ends as after Quit (the terminate message closes the main window, which keeps the
+// state). Dialogs the toolkit runs itself (message boxes, file panels) are answered as closed.
 gboolean OnTerminateSignal(gpointer)
 {
+  gTerminating = true;
+  SwellEndModalLoops();
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next)
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
+  g_list_free(windows);
   if (gtk_main_level() > 0)
     gtk_main_quit();
   return G_SOURCE_CONTINUE;
@@ -95,6 +107,7 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
     std::fprintf(stderr, "%s: cannot open the display\n", argc > 0 ? argv[0] : "application");
     return 1;
   }
+  gTerminating = false;
   SwellGtkInstall();
   SwellAppSetBackend(std::make_unique<SwellAppGtk>());
   SwellAppCreateMainMenu(mainMenu, mainMenuRows);
@@ -103,8 +116,12 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
   g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
 
   SWELLAppMain(kSwellAppMsgLoad, 0, 0);
-  g_idle_add(OnLaunched, nullptr);
-  gtk_main();
+  // A signal during loading (a message box shown there) ends the program before it launches.
+  if (!gTerminating)
+  {
+    g_idle_add(OnLaunched, nullptr);
+    gtk_main();
+  }
   SWELLAppMain(kSwellAppMsgTerminate, 0, 0);
 
   SwellAppSetBackend(nullptr);

@@ -22,6 +22,8 @@ public:
   // Sizes the window to the model's client size (and menu bar), and moves it to the model's
   // position once it has one (mPlaced).
   virtual void ApplyGeometry(HWND hwnd) = 0;
+  // Holds the client area within the model's limits (mLimits); the frame and the menu bar come
+  // on top, as on a desktop whose menu bar lies outside the window.
   virtual void ApplySizeLimits(HWND hwnd) = 0;
   virtual void Show(HWND hwnd, bool visible) = 0;
   // Shows the menu as the window's menu bar (null removes it); answers the bar's height.
@@ -44,6 +46,12 @@ public:
 // Without a backend no window can be made and no message box shown.
 void SwellSetBackend(std::unique_ptr<SwellBackend> backend);
 SwellBackend* SwellGetBackend();
+
+// The program is ending (a termination signal): every modal dialog is closed as its close
+// button would close it, innermost first, and from then on a modal dialog ends at once with
+// IDCANCEL and a message box answers at once as a closed one does, so that no new loop holds
+// the program. Message boxes already showing are ended by whoever runs the toolkit's loop.
+void SwellEndModalLoops();
 
 // What the user did, reported by the backend.
 void SwellOnTimer(HWND hwnd, UINT_PTR id);

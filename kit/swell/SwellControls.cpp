@@ -12,7 +12,6 @@ struct GeneratorParams
   float xscale = 1.0f, yscale = 1.0f;
   float xtrans = 0.0f, ytrans = 0.0f;
   HWND parent = nullptr;
-  bool sizeToFit = true;
 };
 
 GeneratorParams gParams;
@@ -74,9 +73,9 @@ LRESULT FindExact(HWND c, WPARAM start, const char* text)
 } // namespace
 
 void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent,
-                           bool, bool dosizetofit)
+                           bool, bool)
 {
-  gParams = {xscale, yscale, xtrans, ytrans, parent, dosizetofit};
+  gParams = {xscale, yscale, xtrans, ytrans, parent};
 }
 
 void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz)
@@ -97,7 +96,6 @@ void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz
     c->mId = row.id;
     c->mFlag = row.flag;
     c->mStyle = row.style;
-    c->mSizeToFit = gParams.sizeToFit;
     // Dialog units times the scale, truncated as the resource sizes are.
     const int x = static_cast<int>(row.x * gParams.xscale + gParams.xtrans);
     const int y = static_cast<int>(row.y * gParams.yscale + gParams.ytrans);

@@ -13,6 +13,10 @@ namespace
 // Sizes at or above this are "no limit" and give the window no maximum.
 constexpr int kLargestWindowSize = 65535;
 
+// The smallest size a label's text is set at to fit its width, before it is shortened.
+constexpr double kMinLabelScale = 0.8;
+constexpr double kLabelScaleStep = 0.01;
+
 // Controls sit at their resource places in dialog units; the desktop's default font and
 // padding would overrun them, so the client area's controls use a compact style.
 constexpr const char* kClientAreaClass = "swell-client";
@@ -117,6 +121,37 @@ GtkWidget* BuildMenu(HWND hwnd, HMENU menu, GtkAccelGroup* accel, GtkWidget* she
     gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
   }
   return shell;
+}
+
+// A label keeps to its resource width, so that it never runs into the control beside it: the
+// desktop's font may set the text wider than the resource allowed for. Such a text is set
+// smaller, down to kMinLabelScale, and what still does not fit ends in an ellipsis, with the
+// whole text as the tooltip. Measured once the label is shown in the client area, whose
+// style gives its font (a hidden widget measures nothing).
+void FitLabel(GtkLabel* label, int width)
+{
+  GtkWidget* widget = GTK_WIDGET(label);
+  int minimum = 0, natural = 0;
+  gtk_widget_get_preferred_width(widget, &minimum, &natural);
+  if (natural <= width)
+    return;
+  // Font sizes round, so a scale may fall a pixel short: it shrinks again until the text fits.
+  for (double scale = 1.0; natural > width && scale > kMinLabelScale;)
+  {
+    scale = std::max(kMinLabelScale, scale * width / natural - kLabelScaleStep);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_scale_new(scale));
+    gtk_label_set_attributes(label, attributes);
+    pango_attr_list_unref(attributes);
+    gtk_widget_get_preferred_width(widget, &minimum, &natural);
+  }
+  if (natural <= width)
+    return;
+  gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
+  // An ellipsized label still asks for its whole text's width, which the client area would
+  // give it; the smallest natural width leaves the resource width in charge.
+  gtk_label_set_max_width_chars(label, 1);
+  gtk_widget_set_tooltip_text(widget, gtk_label_get_text(label));
 }
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer hwnd)
@@ -250,9 +285,6 @@ public:
     case SwellKind::Label:
       widget = gtk_label_new(c->mText.c_str());
       gtk_label_set_xalign(GTK_LABEL(widget), c->mFlag == kSwellLabelLeft ? 0.0f : 0.5f);
-      // Without automatic sizing a label keeps its resource width and shortens its text.
-      if (!c->mSizeToFit)
-        gtk_label_set_ellipsize(GTK_LABEL(widget), PANGO_ELLIPSIZE_END);
       break;
     case SwellKind::Group: widget = gtk_frame_new(c->mText.c_str()); break;
     case SwellKind::Dialog: return;
@@ -263,6 +295,8 @@ public:
     gtk_widget_set_size_request(widget, r.right - r.left, c->mKind == SwellKind::Combo ? -1 : r.bottom - r.top);
     gtk_layout_put(GTK_LAYOUT(Data(c->mParent)->layout), widget, r.left, r.top);
     gtk_widget_show(widget);
+    if (c->mKind == SwellKind::Label)
+      FitLabel(GTK_LABEL(widget), r.right - r.left);
   }
 
   void DestroyNative(HWND w) override
@@ -303,17 +337,19 @@ public:
     gtk_window_resize(GTK_WINDOW(d->window), std::max(1, w->mClientW), std::max(1, w->mClientH + w->mMenuBarH));
   }
 
+  // The limits bound the client area; GTK's hints bound the window's content, which also
+  // holds the menu bar.
   void ApplySizeLimits(HWND w) override
   {
     GdkGeometry g{};
     int mask = GDK_HINT_MIN_SIZE;
-    g.min_width = std::max(1, w->mLimits.ptMinTrackSize.x - w->mFrameW);
-    g.min_height = std::max(1, w->mLimits.ptMinTrackSize.y - w->mFrameH);
+    g.min_width = std::max(1, w->mLimits.ptMinTrackSize.x);
+    g.min_height = std::max(1, w->mLimits.ptMinTrackSize.y + w->mMenuBarH);
     if (w->mLimits.ptMaxTrackSize.x < kLargestWindowSize && w->mLimits.ptMaxTrackSize.y < kLargestWindowSize)
     {
       mask |= GDK_HINT_MAX_SIZE;
-      g.max_width = std::max(g.min_width, w->mLimits.ptMaxTrackSize.x - w->mFrameW);
-      g.max_height = std::max(g.min_height, w->mLimits.ptMaxTrackSize.y - w->mFrameH);
+      g.max_width = std::max(g.min_width, w->mLimits.ptMaxTrackSize.x);
+      g.max_height = std::max(g.min_height, w->mLimits.ptMaxTrackSize.y + w->mMenuBarH);
     }
     gtk_window_set_geometry_hints(GTK_WINDOW(Data(w)->window), nullptr, &g, static_cast<GdkWindowHints>(mask));
   }

@@ -40,7 +40,6 @@ struct HWND__
 
   // A control's place in its dialog's client area.
   RECT mRect{};
-  bool mSizeToFit = true;
 
   // A dialog's geometry: the outer window is the client area plus the menu bar above it plus
   // the frame the desktop draws around it.

@@ -17,6 +17,7 @@ std::unordered_map<HWND, std::unique_ptr<HWND__>> gWindows;
 uint64_t gNextSerial = 1;
 // Results of modal dialogs by serial: the window may be gone when SWELL_DialogBox reads it.
 std::unordered_map<uint64_t, INT_PTR> gModalResults;
+bool gEndingModalLoops = false;
 
 constexpr int kNoScreenSize = 1024;
 constexpr int kNoSizeLimit = 1 << 24;
@@ -110,6 +111,7 @@ void SwellSetBackend(std::unique_ptr<SwellBackend> backend)
   for (HWND w : dialogs)
     DestroyWindow(w);
   gBackend = std::move(backend);
+  gEndingModalLoops = false;
 }
 
 SwellBackend* SwellGetBackend() { return gBackend.get(); }
@@ -145,6 +147,8 @@ HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, H
 INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
                         DLGPROC dlgproc, LPARAM param)
 {
+  if (gEndingModalLoops)
+    return IDCANCEL;
   HWND w = CreateFromResource(reshead, resid, parent, dlgproc, param, true);
   if (!w)
     return kDialogBoxFailed;
@@ -152,6 +156,7 @@ INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, H
   if (HMENU menu = SWELL_GetDefaultModalWindowMenu(); menu && !w->mMenu)
   {
     w->mMenuBarH = gBackend->SetMenuBar(w, menu);
+    gBackend->ApplySizeLimits(w);
     gBackend->ApplyGeometry(w);
   }
   if (!w->mModalEnded)
@@ -167,6 +172,25 @@ INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, H
   if (it != gModalResults.end())
     gModalResults.erase(it);
   return result;
+}
+
+void SwellEndModalLoops()
+{
+  gEndingModalLoops = true;
+  std::vector<std::pair<uint64_t, HWND>> running;
+  for (auto& [handle, window] : gWindows)
+    if (window->mKind == SwellKind::Dialog && window->mModal && !window->mModalEnded)
+      running.emplace_back(window->mSerial, handle);
+  // The newest dialog is the innermost loop.
+  std::sort(running.rbegin(), running.rend());
+  for (const auto& [serial, w] : running)
+  {
+    if (!SwellWindowAlive(w, serial) || w->mModalEnded)
+      continue;
+    SwellOnCloseRequested(w);
+    if (SwellWindowAlive(w, serial) && !w->mModalEnded)
+      EndDialog(w, IDCANCEL);
+  }
 }
 
 BOOL EndDialog(HWND hwnd, INT_PTR result)
@@ -296,10 +320,10 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags)
   {
     if (!QueryLimits(w))
       return FALSE;
-    cx = std::clamp(cx, w->mLimits.ptMinTrackSize.x, std::max(w->mLimits.ptMinTrackSize.x, w->mLimits.ptMaxTrackSize.x));
-    cy = std::clamp(cy, w->mLimits.ptMinTrackSize.y, std::max(w->mLimits.ptMinTrackSize.y, w->mLimits.ptMaxTrackSize.y));
-    const int clientW = std::max(0, cx - w->mFrameW);
-    const int clientH = std::max(0, cy - w->mFrameH - w->mMenuBarH);
+    const POINT& lo = w->mLimits.ptMinTrackSize;
+    const POINT& hi = w->mLimits.ptMaxTrackSize;
+    const int clientW = std::clamp(cx - w->mFrameW, lo.x, std::max(lo.x, hi.x));
+    const int clientH = std::clamp(cy - w->mFrameH - w->mMenuBarH, lo.y, std::max(lo.y, hi.y));
     resized = clientW != w->mClientW || clientH != w->mClientH;
     w->mClientW = clientW;
     w->mClientH = clientH;
@@ -338,6 +362,8 @@ int MessageBox(HWND parent, const char* text, const char* caption, UINT type)
 {
   if (!gBackend)
     return 0;
+  if (gEndingModalLoops)
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
   return gBackend->MessageBox(SwellFindWindow(parent), text ? text : "", caption ? caption : "", type);
 }
 
@@ -385,8 +411,9 @@ BOOL SetMenu(HWND hwnd, HMENU menu)
     DestroyMenu(w->mMenu);
   }
   w->mMenu = IsMenu(menu) ? menu : nullptr;
-  // The bar is added above the client area, which keeps its size: the window grows.
+  // The bar is added above the client area, which keeps its size and its limits: the window grows.
   w->mMenuBarH = gBackend->SetMenuBar(w, w->mMenu);
+  gBackend->ApplySizeLimits(w);
   gBackend->ApplyGeometry(w);
   return TRUE;
 }

@@ -74,6 +74,8 @@ struct SWELL_MenuGen_Entry
 constexpr int kSwellMenuPopup = -1;
 constexpr int kSwellMenuEndPopup = -2;
 
+// The scale and offset of the rows that follow, and the window they go in. Controls keep their
+// resource sizes whatever dosizetofit asks: a label's text is fitted into its width instead.
 void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent,
                            bool doauto, bool dosizetofit);
 void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz);

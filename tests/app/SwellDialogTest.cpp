@@ -250,15 +250,32 @@ TEST_F(SwellDialogTest, GeometryKeepsClientWindowAndFrameConsistent)
   EXPECT_EQ(sizes[0].wParam, static_cast<WPARAM>(SIZE_RESTORED));
   EXPECT_EQ(sizes[0].lParam, MAKELPARAM(400, 300));
 
-  // Sizes outside the procedure's limits are held to them; an unchanged size sends nothing.
+  // The procedure's limits hold the client area, below the frame and a menu bar; an unchanged
+  // size sends nothing.
   SetWindowPos(dlg, nullptr, 0, 0, 5000, 10, SWP_NOMOVE);
   GetWindowRect(dlg, &window);
   EXPECT_EQ(window.left, 50);
-  EXPECT_EQ(window.right - window.left, 1000);
-  EXPECT_EQ(window.bottom - window.top, 80);
+  EXPECT_EQ(window.right - window.left, 1010);
+  EXPECT_EQ(window.bottom - window.top, 110);
   sLog.clear();
-  SetWindowPos(dlg, nullptr, 0, 0, 1000, 80, SWP_NOMOVE);
+  SetWindowPos(dlg, nullptr, 0, 0, 1010, 110, SWP_NOMOVE);
   EXPECT_TRUE(Messages(WM_SIZE).empty());
+  char item[] = "Item";
+  MENUITEMINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_TYPE | MIIM_ID;
+  info.fType = MFT_STRING;
+  info.wID = 1;
+  info.dwTypeData = item;
+  HMENU menu = CreatePopupMenu();
+  InsertMenuItem(menu, 0, TRUE, &info);
+  SetMenu(dlg, menu);
+  SetWindowPos(dlg, nullptr, 0, 0, 10, 10, SWP_NOMOVE);
+  GetClientRect(dlg, &client);
+  GetWindowRect(dlg, &window);
+  EXPECT_EQ(client.bottom, 80);
+  EXPECT_EQ(window.bottom - window.top, 80 + 30 + mUi->mMenuBarH);
+  sLog.clear();
 
   // The user resizes, minimizes and restores.
   mUi->Resize(dlg, 500, 400);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,78 @@ TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
   KillTimer(pref, 1001);
   DestroyWindow(pref);
   EXPECT_TRUE(Got(WM_DESTROY, 0));
+}
+
+// The desktop's font may set a label wider than its resource allowed for: every label keeps to
+// its width (its text set smaller, or shortened), so no label runs into the control beside it.
+TEST_F(SwellGtkTest, LabelsKeepToTheirResourceWidths)
+{
+  HWND pref = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
+  ASSERT_NE(pref, nullptr);
+  ShowWindow(pref, SW_SHOW);
+  GtkWidget* client = SwellGtkClientArea(pref);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(client) && gtk_widget_get_allocated_height(client) > 1; }));
+  struct Placed
+  {
+    std::string text;
+    GtkAllocation box;
+    int drawnWidth;
+    bool shortened;
+  };
+  std::vector<Placed> labels;
+  for (GtkWidget* child : Children(client))
+    if (GTK_IS_LABEL(child))
+    {
+      PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(child));
+      PangoRectangle drawn;
+      pango_layout_get_pixel_extents(layout, nullptr, &drawn);
+      Placed p{gtk_label_get_text(GTK_LABEL(child)), {}, drawn.width, pango_layout_is_ellipsized(layout) != FALSE};
+      gtk_widget_get_allocation(child, &p.box);
+      int resourceWidth = 0;
+      gtk_widget_get_size_request(child, &resourceWidth, nullptr);
+      EXPECT_EQ(p.box.width, resourceWidth) << p.text;
+      labels.push_back(p);
+    }
+  ASSERT_EQ(labels.size(), 13u);
+  for (const Placed& a : labels)
+  {
+    EXPECT_LE(a.drawnWidth, a.box.width) << a.text;
+    for (const Placed& b : labels)
+      if (&a != &b && a.box.y == b.box.y && a.box.x < b.box.x)
+        EXPECT_LE(a.box.x + a.box.width, b.box.x) << a.text << " runs into " << b.text;
+  }
+  for (const char* text : {"Output 1 (L)", "Output 2 (R)"})
+  {
+    const auto it = std::find_if(labels.begin(), labels.end(), [&](const Placed& p) { return p.text == text; });
+    ASSERT_NE(it, labels.end()) << text;
+    EXPECT_FALSE(it->shortened) << text << " is set smaller, not cut";
+    std::printf("%s: %d px of text in %d px\n", text, it->drawnWidth, it->box.width);
+  }
+  DestroyWindow(pref);
+}
+
+// The window's size limits hold its client area, which is what the editor fills: the menu bar
+// above it does not take from the minimum.
+TEST_F(SwellGtkTest, SizeLimitsHoldTheClientAreaBelowTheMenuBar)
+{
+  static constexpr POINT kMin = {442, 249};
+  HWND main = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr,
+                                 [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> INT_PTR {
+                                   if (msg == WM_GETMINMAXINFO)
+                                     reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = kMin;
+                                   return Proc(h, msg, wp, lp);
+                                 },
+                                 0);
+  SetMenu(main, SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1)));
+  ShowWindow(main, SW_SHOW);
+  GtkWidget* window = SwellGtkWindow(main);
+  GtkWidget* area = SwellGtkClientArea(main);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_height(area) == 600; }));
+  gtk_window_resize(GTK_WINDOW(window), 100, 100);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_allocated_height(area) < 600; }));
+  EXPECT_EQ(gtk_widget_get_allocated_width(area), kMin.x);
+  EXPECT_EQ(gtk_widget_get_allocated_height(area), kMin.y);
+  DestroyWindow(main);
 }
 
 TEST_F(SwellGtkTest, MenuBarShowsTheMenuAndItsAcceleratorsSendCommands)
