@@ -302,3 +302,28 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   EXPECT_EQ(AutosavedChordVolume(), kChordVolumePercent); // the next start restores it
 }
 } // namespace
+
+// A JACK driver without its server has no output to play on: the start asks, in a message box,
+// to check the audio settings. A termination signal while the box shows ends the program with
+// status 0.
+TEST(AppEndToEnd, TerminateWhileAMessageBoxShowsEndsTheProgram)
+{
+  const char* config = getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  const fs::path settings = fs::path(config) / "Ondavel" / "settings.ini";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "[audio]\ndriver=JACK\n";
+  const pid_t pid = Start({});
+  ASSERT_GT(pid, 0);
+  const auto started = Clock::now();
+  bool boxShown = false;
+  while (!boxShown && Clock::now() - started < kStartTimeout)
+  {
+    std::this_thread::sleep_for(kPollInterval);
+    boxShown = Output("xwininfo -root -tree").find("\"Error\"") != std::string::npos;
+  }
+  EXPECT_TRUE(boxShown) << "no message box asked to check the audio settings";
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, kQuitTimeout), 0);
+  fs::remove(settings); // the next start chooses its driver afresh
+}

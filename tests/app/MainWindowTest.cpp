@@ -71,6 +71,24 @@ TEST_F(AppShellTest, PreferencesWriteTheSettingsOnlyAfterOK)
   EXPECT_TRUE(mUi->mMessageBoxes.empty());
 }
 
+// The Preferences dialog shows the main window's menu bar, whose Preferences item (Ctrl+,) asks
+// for it again: the open dialog stays the only one, and its OK still writes the settings.
+TEST_F(AppShellTest, PreferencesChosenAgainWhileOpenKeepsTheOneDialog)
+{
+  Launch();
+  fs::remove(SettingsFile());
+  int opened = 0;
+  mUi->mModalScript = [&](HWND dialog) {
+    ++opened;
+    EXPECT_TRUE(mUi->ChooseMenuItem(dialog, ID_PREFERENCES));
+    EXPECT_EQ(mUi->mModalStack, std::vector<HWND>{dialog});
+    mUi->Click(GetDlgItem(dialog, IDOK));
+  };
+  EXPECT_TRUE(mUi->ChooseMenuItem(gHWND, ID_PREFERENCES));
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(fs::exists(SettingsFile()));
+}
+
 std::regex ScreenshotName(const fs::path& folder)
 {
   return std::regex(folder.string() + "/Ondavel_screenshot_[0-9]{8}_[0-9]{6}\\.png");
