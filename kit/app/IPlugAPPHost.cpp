@@ -14,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-#include <type_traits>
 
 namespace iplug
 {
@@ -72,18 +71,23 @@ int ReadChannel(const char* section, const char* key, int def, const std::string
   return ReadInRange(section, key, def, 1, std::numeric_limits<int>::max(), file);
 }
 
-// One of the values the Preferences dialog offers, or def for anything else.
-template <class Options>
-int ReadOption(const char* section, const char* key, int def, const Options& options, const std::string& file)
+// One of the buffer sizes the Preferences dialog offers, or def for anything else.
+int ReadBufferSize(const char* section, const char* key, int def, const std::string& file)
 {
   const std::optional<int> value = ReadNumber(section, key, file);
-  const auto offered = [&](const auto& option) {
-    if constexpr (std::is_convertible_v<decltype(option), const char*>)
-      return std::to_string(*value) == option;
-    else
-      return *value == option;
-  };
-  return value && std::any_of(options.begin(), options.end(), offered) ? *value : def;
+  for (const char* option : kBufferSizeOptions)
+    if (value && std::to_string(*value) == option)
+      return *value;
+  return def;
+}
+
+// One of the rates a device can offer, or def for anything else.
+int ReadSampleRate(const char* section, const char* key, int def, const std::string& file)
+{
+  const std::optional<int> value = ReadNumber(section, key, file);
+  const bool offered = value && std::find(kSampleRateOptions.begin(), kSampleRateOptions.end(), *value) !=
+                                  kSampleRateOptions.end();
+  return offered ? *value : def;
 }
 
 // The stored channel when the device has it, else the default channel (or the device's last).
@@ -156,8 +160,10 @@ bool IPlugAPPHost::Init()
   const bool made = !error && std::filesystem::is_directory(folder.Get(), error);
   // The autosave lies in the folder above the settings folder.
   const std::string autosaveFolder = std::filesystem::path(folder.Get()).parent_path().string();
-  if (!made || access(folder.Get(), W_OK | X_OK) != 0 || access(autosaveFolder.c_str(), W_OK | X_OK) != 0)
+  if (!made || access(folder.Get(), W_OK | X_OK) != 0)
     ReportUnwritableConfig(folder.Get());
+  else if (access(autosaveFolder.c_str(), W_OK | X_OK) != 0)
+    ReportUnwritableConfig(autosaveFolder);
   if (!made)
     return false;
   mINIPath = std::string(folder.Get()) + "/" + kSettingsFileName;
@@ -190,8 +196,8 @@ void IPlugAPPHost::ReadINI()
   mState.mAudioInChanR = ReadChannel(kAudioSection, kKeyInR, defaults.mAudioInChanR, f);
   mState.mAudioOutChanL = ReadChannel(kAudioSection, kKeyOutL, defaults.mAudioOutChanL, f);
   mState.mAudioOutChanR = ReadChannel(kAudioSection, kKeyOutR, defaults.mAudioOutChanR, f);
-  mState.mAudioSR = ReadOption(kAudioSection, kKeyRate, defaults.mAudioSR, kSampleRateOptions, f);
-  mState.mBufferSize = ReadOption(kAudioSection, kKeyBuffer, defaults.mBufferSize, kBufferSizeOptions, f);
+  mState.mAudioSR = ReadSampleRate(kAudioSection, kKeyRate, defaults.mAudioSR, f);
+  mState.mBufferSize = ReadBufferSize(kAudioSection, kKeyBuffer, defaults.mBufferSize, f);
   mState.mMidiInDev = ReadString(kMidiSection, kKeyInDev, defaults.mMidiInDev, f);
   mState.mMidiOutDev = ReadString(kMidiSection, kKeyOutDev, defaults.mMidiOutDev, f);
   mState.mMidiInChan = ReadInRange(kMidiSection, kKeyInChan, defaults.mMidiInChan, 0, kNumMidiChannels, f);
