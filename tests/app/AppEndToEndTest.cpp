@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "FakeUserInput.h"
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelParams.h"
 #include "kit/iplug/HeadlessHost.h"
@@ -301,7 +302,6 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   EXPECT_NE(text.str().find("[audio]"), std::string::npos);
   EXPECT_EQ(AutosavedChordVolume(), kChordVolumePercent); // the next start restores it
 }
-} // namespace
 
 // A JACK driver without its server has no output to play on: the start asks, in a message box,
 // to check the audio settings. A termination signal while the box shows ends the program with
@@ -327,3 +327,44 @@ TEST(AppEndToEnd, TerminateWhileAMessageBoxShowsEndsTheProgram)
   EXPECT_EQ(WaitForExit(pid, kQuitTimeout), 0);
   fs::remove(settings); // the next start chooses its driver afresh
 }
+
+// Top-level windows of the display with this title.
+int WindowsTitled(const std::string& title)
+{
+  const std::string tree = Output("xwininfo -root -tree");
+  const std::string quoted = "\"" + title + "\"";
+  int count = 0;
+  for (size_t at = tree.find(quoted); at != std::string::npos; at = tree.find(quoted, at + 1))
+    ++count;
+  return count;
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, Clock::duration timeout)
+{
+  const auto end = Clock::now() + timeout;
+  while (!condition() && Clock::now() < end)
+    std::this_thread::sleep_for(kPollInterval);
+  return condition();
+}
+
+// Ctrl+, opens Preferences; pressed again in Preferences (whose menu bar offers it too) it
+// opens no second one. A termination signal while Preferences is open ends the program with
+// status 0.
+TEST(AppEndToEnd, PreferencesOpensOnceAndATerminationSignalEndsItsLoop)
+{
+  const pid_t pid = Start({"--no-io"});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([] { return WindowsTitled("Ondavel") > 0; }, kStartTimeout));
+  std::this_thread::sleep_for(kSettleTime); // the window is shown and has the keyboard
+  const int x = kScreenWidth / 2;
+  const int y = kScreenHeight / 2;
+  ASSERT_TRUE(PressControlKeyAt(x, y, ','));
+  EXPECT_TRUE(WaitFor([] { return WindowsTitled("Preferences") == 1; }, kQuitTimeout)) << "Preferences did not open";
+  ASSERT_TRUE(PressControlKeyAt(x, y, ','));
+  std::this_thread::sleep_for(kSettleTime);
+  EXPECT_EQ(WindowsTitled("Preferences"), 1);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, kQuitTimeout), 0);
+}
+} // namespace
