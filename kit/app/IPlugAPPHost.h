@@ -5,7 +5,8 @@
 // The audio callback renders the plug-in in blocks of 64 frames inside whatever buffer size
 // the device uses; MIDI that arrives is handed to the page through the plug-in's page-event
 // queue. In no-device mode (mNoIO, or a screenshot path) no device object, stream or MIDI port
-// is ever made. Everything but the two callbacks runs on the main thread.
+// is ever made. Underruns the stream reports are logged on standard error, once a second at
+// most. Everything but the two callbacks runs on the main thread.
 #pragma once
 
 #include "kit/app/AppDevices.h"

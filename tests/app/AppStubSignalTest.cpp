@@ -122,7 +122,8 @@ TEST(AppStubSignal, TerminateDuringNestedModalWindowsEndsEveryLoop)
   gEvents.clear();
   ASSERT_EQ(SWELLApplicationMain(1, argv, kMainMenu, 2), 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kSwellAppMsgLoad, kSwellAppMsgLaunched, kSwellAppMsgTerminate}));
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"panel closed", "box closed", "dialog cancelled", "next dialog refused"}));
+  EXPECT_EQ(gEvents,
+            (std::vector<std::string>{"panel closed", "box closed", "dialog cancelled", "next dialog refused"}));
   // Closed as by its close button: WM_CLOSE, then the Cancel command.
   EXPECT_NE(std::find(gDialogMessages.begin(), gDialogMessages.end(), WM_CLOSE), gDialogMessages.end());
   EXPECT_EQ(gLateBoxAnswer, IDOK);

@@ -140,7 +140,8 @@ TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
 // its width (its text set smaller, or shortened), so no label runs into the control beside it.
 TEST_F(SwellGtkTest, LabelsKeepToTheirResourceWidths)
 {
-  HWND pref = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
+  HWND pref =
+    SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
   ASSERT_NE(pref, nullptr);
   ShowWindow(pref, SW_SHOW);
   GtkWidget* client = SwellGtkClientArea(pref);

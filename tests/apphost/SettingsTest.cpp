@@ -187,7 +187,8 @@ TEST_F(HostTest, NoAudioOutputAsksToCheckTheSettings)
        m.mDrivers[1].mDevices.resize(1);
        m.mDrivers[1].mDefaultOutput = -1;
      }},
-    {"driver unusable", "[audio]\ndriver=PulseAudio\n", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; }},
+    {"driver unusable", "[audio]\ndriver=PulseAudio\n",
+     [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; }},
     {"no driver has an output", "",
      [](ScriptedDeviceLayer& m) {
        m.mDrivers[1].mDevices.resize(1);
