@@ -5,17 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "kit/files/WholeFile.h"
 
 namespace
 {
@@ -36,22 +37,22 @@ class MappedFile
 public:
   explicit MappedFile(const char* path)
   {
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-      return;
-    struct stat info {};
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
+    kit::files::RegularFile file;
+    if (!file.Open(path, SIZE_MAX))
     {
-      mSize = static_cast<size_t>(info.st_size);
-      mReadable = true;
-      if (mSize > 0)
-      {
-        void* mapped = mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-        mReadable = mapped != MAP_FAILED;
-        mData = mReadable ? static_cast<const unsigned char*>(mapped) : nullptr;
-      }
+      mError = file.Error();
+      return;
     }
-    close(descriptor);
+    mSize = static_cast<size_t>(file.Size());
+    mReadable = true;
+    if (mSize > 0)
+    {
+      void* mapped = mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(), 0);
+      mReadable = mapped != MAP_FAILED;
+      mData = mReadable ? static_cast<const unsigned char*>(mapped) : nullptr;
+      if (!mReadable)
+        mError = std::string("cannot read '") + path + "': " + std::strerror(errno);
+    }
   }
   ~MappedFile()
   {
@@ -62,6 +63,7 @@ public:
   MappedFile& operator=(const MappedFile&) = delete;
 
   bool Readable() const { return mReadable; }
+  const std::string& Error() const { return mError; }
   const unsigned char* Data() const { return mData; }
   size_t Size() const { return mSize; }
 
@@ -69,6 +71,7 @@ private:
   const unsigned char* mData = nullptr;
   size_t mSize = 0;
   bool mReadable = false;
+  std::string mError;
 };
 
 bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples)
@@ -122,7 +125,7 @@ int main(int argc, char** argv)
     const MappedFile file(input);
     if (!file.Readable())
     {
-      std::fprintf(stderr, "ondavel-decode: cannot read %s\n", input);
+      std::fprintf(stderr, "ondavel-decode: %s\n", file.Error().c_str());
       return kExitUndecodable;
     }
     if (!OndavelSample::Decode(file.Data(), file.Size(), mono, rate))
