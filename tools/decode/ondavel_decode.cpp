@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/mman.h>
-
-#include "kit/files/WholeFile.h"
+#include "kit/files/MappedFile.h"
 
 namespace
 {
@@ -31,66 +28,31 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The whole file, mapped read-only and faulted in at once; closes itself.
-class MappedFile
-{
-public:
-  explicit MappedFile(const char* path)
-  {
-    kit::files::RegularFile file;
-    if (!file.Open(path, SIZE_MAX))
-    {
-      mError = file.Error();
-      return;
-    }
-    mSize = static_cast<size_t>(file.Size());
-    mReadable = true;
-    if (mSize > 0)
-    {
-      void* mapped = mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(), 0);
-      mReadable = mapped != MAP_FAILED;
-      mData = mReadable ? static_cast<const unsigned char*>(mapped) : nullptr;
-      if (!mReadable)
-        mError = std::string("cannot read '") + path + "': " + std::strerror(errno);
-    }
-  }
-  ~MappedFile()
-  {
-    if (mData != nullptr)
-      munmap(const_cast<unsigned char*>(mData), mSize);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  bool Readable() const { return mReadable; }
-  const std::string& Error() const { return mError; }
-  const unsigned char* Data() const { return mData; }
-  size_t Size() const { return mSize; }
-
-private:
-  const unsigned char* mData = nullptr;
-  size_t mSize = 0;
-  bool mReadable = false;
-  std::string mError;
-};
-
 bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples)
 {
   File file(std::fopen(path, "wb"));
   if (!file)
     return false;
-  std::array<unsigned char, kWriteBlockSamples * sizeof(float)> block;
-  for (size_t start = 0; start < samples.size(); start += kWriteBlockSamples)
+  if constexpr (std::endian::native == std::endian::little)
   {
-    const size_t count = std::min(kWriteBlockSamples, samples.size() - start);
-    for (size_t i = 0; i < count; ++i)
-    {
-      const uint32_t bits = std::bit_cast<uint32_t>(samples[start + i]);
-      for (size_t b = 0; b < sizeof(float); ++b)
-        block[i * sizeof(float) + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
-    if (std::fwrite(block.data(), sizeof(float), count, file.get()) != count)
+    if (std::fwrite(samples.data(), sizeof(float), samples.size(), file.get()) != samples.size())
       return false;
+  }
+  else
+  {
+    std::array<unsigned char, kWriteBlockSamples * sizeof(float)> block;
+    for (size_t start = 0; start < samples.size(); start += kWriteBlockSamples)
+    {
+      const size_t count = std::min(kWriteBlockSamples, samples.size() - start);
+      for (size_t i = 0; i < count; ++i)
+      {
+        const uint32_t bits = std::bit_cast<uint32_t>(samples[start + i]);
+        for (size_t b = 0; b < sizeof(float); ++b)
+          block[i * sizeof(float) + b] = static_cast<unsigned char>(bits >> (8 * b));
+      }
+      if (std::fwrite(block.data(), sizeof(float), count, file.get()) != count)
+        return false;
+    }
   }
   return std::fclose(file.release()) == 0;
 }
@@ -122,13 +84,19 @@ int main(int argc, char** argv)
   std::vector<float> mono;
   double rate = 0.0;
   {
-    const MappedFile file(input);
-    if (!file.Readable())
+    kit::files::MappedFile file;
+    if (!file.Map(input, SIZE_MAX))
     {
       std::fprintf(stderr, "ondavel-decode: %s\n", file.Error().c_str());
       return kExitUndecodable;
     }
-    if (!OndavelSample::Decode(file.Data(), file.Size(), mono, rate))
+    const bool decoded = OndavelSample::Decode(file.Data(), file.Size(), mono, rate);
+    if (file.Truncated())
+    {
+      std::fprintf(stderr, "ondavel-decode: %s changed while it was read\n", input);
+      return kExitUndecodable;
+    }
+    if (!decoded)
     {
       std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", input);
       return kExitUndecodable;
