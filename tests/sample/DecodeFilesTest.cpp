@@ -68,7 +68,9 @@ TEST_P(PcmFileTest, DecodesLikeSoxMixedToMono)
 INSTANTIATE_TEST_SUITE_P(
   Formats, PcmFileTest,
   testing::Values(PcmCase {"wav_u8_1ch_8000.wav", 1, 8000.0, kExact},
+                  PcmCase {"wav_s16_1ch_48000.wav", 1, 48000.0, kExact},
                   PcmCase {"wav_s16_2ch_44100.wav", 2, 44100.0, kExact},
+                  PcmCase {"wav_s16_3ch_32000.wav", 3, 32000.0, kExact},
                   PcmCase {"wav_s24_3ch_48000.wav", 3, 48000.0, kExact},
                   PcmCase {"wav_s32_4ch_96000.wav", 4, 96000.0, kExact},
                   PcmCase {"wav_f32_2ch_22050.wav", 2, 22050.0, kSoxFloatTolerance},
