@@ -172,6 +172,16 @@ bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std
   return DecodeThroughCodec(kit::codec::DecodeMpegAudio, data, size, out, sampleRate);
 }
 
+std::optional<bool> OndavelSample::DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out,
+                                                  double& sampleRate)
+{
+  MonoSink sink(static_cast<size_t>(std::min<uint64_t>(source.Size(), SIZE_MAX)));
+  const std::optional<bool> decoded = kit::codec::DecodePlainPcm16Wav(source, sink);
+  if (!decoded)
+    return std::nullopt;
+  return *decoded && sink.Deliver(out, sampleRate);
+}
+
 bool OndavelSample::Publish(const unsigned char* data, unsigned long size)
 {
   const int idle = 1 - mActiveIndex.load(std::memory_order_relaxed);
