@@ -2,6 +2,7 @@
 #include "instrument/OndavelFiles.h"
 
 #include <cstdio>
+#include <string>
 
 #include "kit/files/FileReplace.h"
 #include "kit/files/WholeFile.h"

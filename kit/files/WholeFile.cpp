@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
+#include <exception>
 
 namespace kit::files
 {

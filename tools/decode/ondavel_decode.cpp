@@ -1,6 +1,7 @@
 // ondavel-decode FILE [--out RAW]: decodes an audio file the way the instrument loads a sample,
 // prints "rate=<Hz> frames=<N>", and with --out writes the mono result as raw little-endian
-// float32. Exit status 1 when the file does not decode, 2 on bad arguments.
+// float32. Exit status 1 when the file cannot be read as a file, does not decode or changes
+// while it is read, with a one-line message; 2 on bad arguments.
 #include "instrument/sample/OndavelSample.h"
 
 #include <algorithm>
