@@ -155,7 +155,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   {
     if (value)
     {
-      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(std::string("[") + section + "]");
       lines.push_back(std::string(key) + "=" + value);
     }
   }
