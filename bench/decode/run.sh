@@ -43,7 +43,7 @@ measure() {
   echo "$best_time $best_mem"
 }
 
-printf '%-5s %9s %9s %10s %10s %13s %12s %10s  %s\n' format file_MB mono_MB ours_cpu_s sox_cpu_s ours_peak_MB sox_peak_MB budget_MB verdict
+printf '%-5s %9s %9s %10s %10s %9s %13s %12s %10s  %s\n' format file_MB mono_MB ours_cpu_s sox_cpu_s ours/sox ours_peak_MB sox_peak_MB budget_MB verdict
 for file in long.wav long.flac long.mp3; do
   file_kb=$(($(stat -c %s "$file") / 1024))
   frames=$("$decode" "$file" | sed -E 's/.*frames=([0-9]+).*/\1/')
@@ -56,5 +56,5 @@ for file in long.wav long.flac long.mp3; do
   if [ "$ours_kb" -gt "$budget_kb" ]; then verdict="$verdict, over the memory budget"; fi
   awk -v f="${file##*.}" -v fk="$file_kb" -v mk="$mono_kb" -v ot="$ours_s" -v st="$sox_s" -v ok="$ours_kb" \
     -v sk="$sox_kb" -v bk="$budget_kb" -v v="$verdict" \
-    'BEGIN { printf "%-5s %9.1f %9.1f %10s %10s %13.1f %12.1f %10.1f  %s\n", f, fk/1024, mk/1024, ot, st, ok/1024, sk/1024, bk/1024, v }'
+    'BEGIN { printf "%-5s %9.1f %9.1f %10s %10s %9.2f %13.1f %12.1f %10.1f  %s\n", f, fk/1024, mk/1024, ot, st, (st > 0 ? ot/st : 0), ok/1024, sk/1024, bk/1024, v }'
 done

@@ -1,12 +1,37 @@
 // Any bytes through OndavelSample::Decode (format choice, the library decoders, the AIFF
 // reader). Beyond the sanitizers' checks, the decoder contract must hold: a failure leaves the
-// outputs alone, a success gives at least one frame and a finite rate above zero.
+// outputs alone, a success gives at least one frame and a finite rate above zero. The same
+// bytes read in pieces, where that reading takes them, give what Decode gives.
 #include "instrument/sample/OndavelSample.h"
+#include "kit/codec/Codec.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
+
+namespace
+{
+class BytesSource final : public kit::codec::ByteSource
+{
+public:
+  BytesSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+  uint64_t Size() const override { return mSize; }
+  bool ReadAt(void* destination, size_t count, uint64_t offset) override
+  {
+    if (offset > mSize || count > mSize - offset)
+      return false;
+    std::memcpy(destination, mData + offset, count);
+    return true;
+  }
+
+private:
+  const uint8_t* mData;
+  size_t mSize;
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   constexpr double kUntouchedRate = -1.0;
   std::vector<float> out {kUntouchedSample};
   double rate = kUntouchedRate;
-  if (OndavelSample::Decode(data, size, out, rate))
+  const bool decoded = OndavelSample::Decode(data, size, out, rate);
+  if (decoded)
   {
     if (out.empty() || !(rate > 0.0) || !std::isfinite(rate))
       __builtin_trap();
@@ -23,5 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     __builtin_trap();
   }
+
+  BytesSource source(data, size);
+  std::vector<float> pieces;
+  double piecesRate = 0.0;
+  const std::optional<bool> inPieces = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
+  if (inPieces && (*inPieces != decoded || (decoded && (pieces != out || piecesRate != rate))))
+    __builtin_trap();
   return 0;
 }

@@ -52,7 +52,7 @@ public:
       return false;
     try
     {
-      // Within the reservation this never reallocates, and nothing is zero-filled first.
+      // Within the reservation this never reallocates.
       if (first + numFrames > mMono.capacity())
         mMono.reserve(std::max(first + numFrames, 2 * mMono.capacity()));
     }
@@ -60,12 +60,10 @@ public:
     {
       return false;
     }
-    const unsigned channels = mChannels;
-    for (size_t i = 0; i < numFrames; ++i)
-    {
-      const float* frame = interleaved + i * channels;
-      mMono.push_back(MixDownFrame(channels, [frame](unsigned c) { return static_cast<double>(frame[c]); }));
-    }
+    // Within the capacity this only zero-fills the block's room, which the mix-down then
+    // overwrites while it is still in the cache.
+    mMono.resize(first + numFrames);
+    MixDown(interleaved, numFrames, mMono.data() + first);
     return true;
   }
 
@@ -80,6 +78,35 @@ public:
   }
 
 private:
+  // The mix-down rule of MixDownFrame, written per channel count so that the common counts
+  // compile to vector code. The sum starts from +0.0 as there (two -0.0 samples give +0.0), and
+  // halving is the same as dividing by two.
+  void MixDown(const float* interleaved, size_t numFrames, float* out) const
+  {
+    const unsigned channels = mChannels;
+    if (channels == 1)
+    {
+      for (size_t i = 0; i < numFrames; ++i)
+        out[i] = static_cast<float>(static_cast<double>(interleaved[i]));
+    }
+    else if (channels == 2)
+    {
+      for (size_t i = 0; i < numFrames; ++i)
+      {
+        const double sum = (0.0 + static_cast<double>(interleaved[2 * i])) + static_cast<double>(interleaved[2 * i + 1]);
+        out[i] = static_cast<float>(sum * 0.5);
+      }
+    }
+    else
+    {
+      for (size_t i = 0; i < numFrames; ++i)
+      {
+        const float* frame = interleaved + i * channels;
+        out[i] = MixDownFrame(channels, [frame](unsigned c) { return static_cast<double>(frame[c]); });
+      }
+    }
+  }
+
   size_t mInputBytes;
   unsigned mChannels = 0;
   unsigned mSampleRate = 0;
@@ -143,6 +170,16 @@ bool OndavelSample::DecodeFlac(const unsigned char* data, unsigned long size, st
 bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
 {
   return DecodeThroughCodec(kit::codec::DecodeMpegAudio, data, size, out, sampleRate);
+}
+
+std::optional<bool> OndavelSample::DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out,
+                                                  double& sampleRate)
+{
+  MonoSink sink(static_cast<size_t>(std::min<uint64_t>(source.Size(), SIZE_MAX)));
+  const std::optional<bool> decoded = kit::codec::DecodePlainPcm16Wav(source, sink);
+  if (!decoded)
+    return std::nullopt;
+  return *decoded && sink.Deliver(out, sampleRate);
 }
 
 bool OndavelSample::Publish(const unsigned char* data, unsigned long size)

@@ -16,7 +16,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+namespace kit::codec
+{
+class ByteSource;
+}
 
 class OndavelSample
 {
@@ -34,6 +40,11 @@ public:
   static bool DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
   static bool DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate);
+
+  // A file read in pieces from `source` instead of whole, with the decoder contract above:
+  // nothing when the file is not of a shape that can be read so (plain 16-bit PCM WAV can),
+  // and the caller then reads it whole for Decode. Same result as Decode for the same bytes.
+  static std::optional<bool> DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out, double& sampleRate);
 
   // Main thread: decode `data` into the idle slot and publish it. False leaves everything as it
   // was: the published slot, both counts and rates, the index and mSampleRate. The first publish

@@ -1,15 +1,14 @@
 #include "kit/cocoa/CocoaDefaults.h"
 
 #include "kit/cocoa/CocoaPaths.h"
+#include "kit/files/FileReplace.h"
+#include "kit/files/WholeFile.h"
 #include "kit/wdl/base64.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace cocoa
 {
@@ -17,16 +16,56 @@ namespace
 {
 
 constexpr const char* kStandardFileName = "user-defaults.json";
+// Far more than any number of remembered files needs; a larger file is not a store of ours.
+constexpr uint64_t kMaxStoreBytes = uint64_t {64} << 20;
+// Keys are bytes (file paths among them), JSON member names are Unicode text. A key that is
+// valid UTF-8 is its own member name, as stores have always held them; any other key is stored
+// as this prefix and its base64. No text key begins with a zero byte, so the two never meet.
+const std::string kEncodedKeyPrefix {'\0', 'b', '6', '4', ':'};
 
-// The store as text; an unreadable or damaged file reads as an empty store.
-nlohmann::json ReadStore(const std::string& path)
+std::string Base64(const unsigned char* bytes, int size)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return nlohmann::json::object();
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json store = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string encoded(static_cast<std::size_t>(wdl_base64encodedsize(size)) + 1, '\0');
+  encoded.resize(static_cast<std::size_t>(wdl_base64encode(bytes, encoded.data(), size)));
+  return encoded;
+}
+
+bool IsText(const std::string& key)
+{
+  if (!key.empty() && key.front() == '\0')
+    return false;
+  try
+  {
+    (void)nlohmann::json(key).dump();
+    return true;
+  }
+  catch (const nlohmann::json::exception&)
+  {
+    return false;
+  }
+}
+
+std::string MemberName(const std::string& key)
+{
+  if (IsText(key))
+    return key;
+  return kEncodedKeyPrefix + Base64(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int>(key.size()));
+}
+
+// The store as JSON. A missing, empty or damaged file is an empty store; a path that cannot be
+// read (not a regular file, too large, unreadable) gives nothing, so nothing is written over it.
+std::optional<nlohmann::json> ReadStore(const std::string& path)
+{
+  std::string text;
+  std::string error;
+  if (!kit::files::ReadWholeFile(path.c_str(), kMaxStoreBytes, text, error))
+  {
+    if (error.empty())
+      return nlohmann::json::object();
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return std::nullopt;
+  }
+  nlohmann::json store = nlohmann::json::parse(text, nullptr, false);
   return store.is_object() ? store : nlohmann::json::object();
 }
 
@@ -36,23 +75,8 @@ bool WriteStore(const std::string& path, const nlohmann::json& store)
   const std::filesystem::path target(path);
   if (target.has_parent_path())
     std::filesystem::create_directories(target.parent_path(), error);
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << store.dump();
-    out.flush();
-    if (!out)
-    {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0)
-  {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  const std::string text = store.dump();
+  return kit::files::ReplaceFile(path.c_str(), text.data(), text.size());
 }
 
 } // namespace
@@ -65,29 +89,46 @@ UserDefaults& UserDefaults::Standard()
 
 bool UserDefaults::SetObject(const Data& value, const std::string& key)
 {
-  const int size = static_cast<int>(value.size());
-  std::string encoded(static_cast<std::size_t>(wdl_base64encodedsize(size)) + 1, '\0');
-  encoded.resize(static_cast<std::size_t>(wdl_base64encode(value.data(), encoded.data(), size)));
-  // Read again first: another instance may have stored entries since.
-  nlohmann::json store = ReadStore(mFilePath);
-  store[key] = encoded;
-  return WriteStore(mFilePath, store);
+  // A store that cannot be written (or memory that runs out) is a failed write, never the end
+  // of the program.
+  try
+  {
+    // Read again first: another instance may have stored entries since.
+    std::optional<nlohmann::json> store = ReadStore(mFilePath);
+    if (!store)
+      return false;
+    (*store)[MemberName(key)] = Base64(value.data(), static_cast<int>(value.size()));
+    return WriteStore(mFilePath, *store);
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
 }
 
 std::optional<Data> UserDefaults::DataForKey(const std::string& key) const
 {
-  const nlohmann::json store = ReadStore(mFilePath);
-  const auto entry = store.find(key);
-  if (entry == store.end() || !entry->is_string())
+  try
+  {
+    const std::optional<nlohmann::json> store = ReadStore(mFilePath);
+    if (!store)
+      return std::nullopt;
+    const auto entry = store->find(MemberName(key));
+    if (entry == store->end() || !entry->is_string())
+      return std::nullopt;
+    const std::string& encoded = entry->get_ref<const std::string&>();
+    const int length = static_cast<int>(encoded.size());
+    Data data(static_cast<std::size_t>(wdl_base64decodedmaxsize(length)));
+    const int size = wdl_base64decode(encoded.data(), length, data.data(), static_cast<int>(data.size()));
+    if (size < 0)
+      return std::nullopt;
+    data.resize(static_cast<std::size_t>(size));
+    return data;
+  }
+  catch (const std::exception&)
+  {
     return std::nullopt;
-  const std::string& encoded = entry->get_ref<const std::string&>();
-  const int length = static_cast<int>(encoded.size());
-  Data data(static_cast<std::size_t>(wdl_base64decodedmaxsize(length)));
-  const int size = wdl_base64decode(encoded.data(), length, data.data(), static_cast<int>(data.size()));
-  if (size < 0)
-    return std::nullopt;
-  data.resize(static_cast<std::size_t>(size));
-  return data;
+  }
 }
 
 } // namespace cocoa

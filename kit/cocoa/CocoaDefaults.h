@@ -1,8 +1,9 @@
 // The user defaults: a small key-to-bytes store kept in one file. The standard store lives in
 // the XDG config folder, in a folder named after the running program, as the platform keeps
 // one defaults domain per application (a plug-in therefore shares its host's store). Each
-// change is written at once, through a temporary file renamed over the old one, so a crash
-// never leaves a half-written store.
+// change is written at once by replacing the file whole (kit/files), so a crash never leaves a
+// half-written store. Keys are bytes: a file path that is not valid UTF-8 is a key like any
+// other.
 #pragma once
 
 #include "kit/cocoa/CocoaURL.h"

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace kit::codec
 {
@@ -36,6 +37,23 @@ protected:
 // data is not such a stream, the library gave up before any format was known, or the sink
 // refused. Never throws.
 bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink);
+
+// A file's bytes read in pieces, so a long file need not be in memory whole.
+class ByteSource
+{
+public:
+  virtual uint64_t Size() const = 0;
+  // Exactly `count` bytes from `offset`; false when they cannot all be read.
+  virtual bool ReadAt(void* destination, size_t count, uint64_t offset) = 0;
+
+protected:
+  ~ByteSource() = default;
+};
+
+// A plain 16-bit PCM RIFF file (the shape DecodeWavFamily reads without libsndfile) read in
+// pieces from `source`: nothing when the file is not of that shape, else the result of the
+// decode, the same as DecodeWavFamily gives for the same bytes in memory.
+std::optional<bool> DecodePlainPcm16Wav(ByteSource& source, FrameSink& sink);
 bool DecodeNativeFlac(const unsigned char* data, size_t size, FrameSink& sink);
 bool DecodeMpegAudio(const unsigned char* data, size_t size, FrameSink& sink);
 

@@ -36,7 +36,8 @@ struct MemoryStream
       base = static_cast<int64_t>(size);
     else if (origin != kFromStart)
       return false;
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base))
+    // Compared without negating the offset: -INT64_MIN does not exist.
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > INT64_MAX - base))
       return false;
     position = static_cast<size_t>(base + offset);
     return true;

@@ -1,9 +1,11 @@
 // The WAV family through libsndfile: RIFF, RIFX, RF64 and Wave64 containers, read over memory
-// by virtual I/O. Other containers libsndfile knows (AIFF, AU, CAF, ...) are refused, both by
-// their first bytes and by the type libsndfile reports. Samples come as float from libsndfile
-// itself: an integer sample of b bits is divided by 2^(b-1), a power of two, so 8- to 24-bit
-// samples are exact; float samples pass as they are and doubles are rounded to float.
+// by virtual I/O (plain 16-bit PCM RIFF files are read directly, see PlainPcmWav.h). Other
+// containers libsndfile knows (AIFF, AU, CAF, ...) are refused, both by their first bytes and
+// by the type libsndfile reports. Samples come as float from libsndfile itself: an integer
+// sample of b bits is divided by 2^(b-1), a power of two, so 8- to 24-bit samples are exact;
+// float samples pass as they are and doubles are rounded to float.
 #include "kit/codec/Codec.h"
+#include "kit/codec/PlainPcmWav.h"
 #include "kit/codec/RiffChunkFilter.h"
 
 #include <sndfile.h>
@@ -95,6 +97,8 @@ bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
 {
   if (data == nullptr || !HasWavFamilyMagic(data, size))
     return false;
+  if (const std::optional<bool> plain = DecodePlainPcm16Wav(data, size, sink))
+    return *plain;
   try
   {
     RiffChunkFilter filtered(data, size);

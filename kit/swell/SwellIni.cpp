@@ -1,24 +1,25 @@
 // INI files: "[section]" lines and "key=value" lines, names matched without regard to case.
-// Each call reads the file anew; a write replaces the file whole through a temporary file in
-// the same folder, so a failed write never leaves a half-written settings file. Lines the layer
-// does not understand (comments) are kept as they are.
+// Each call reads the file anew; a write replaces the file whole (kit/files), so a failed write
+// never leaves a half-written settings file. A path that cannot be read as a file (a FIFO, a
+// folder, a file too large for settings) reads as no entries and is never written over. Lines
+// the layer does not understand (comments) are kept as they are.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "kit/files/FileReplace.h"
+#include "kit/files/WholeFile.h"
 #include "kit/swell/swell.h"
 
 namespace
 {
-constexpr mode_t kNewFileMode = 0644;
+constexpr uint64_t kMaxIniBytes = 1 << 20;
 
 using Lines = std::vector<std::string>;
 
@@ -30,10 +31,22 @@ std::string Trim(const std::string& s)
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-Lines Read(const char* file)
+// The file's lines; a missing file has none. Nothing when the path cannot be read as a file.
+std::optional<Lines> Read(const char* file)
 {
+  std::string text;
+  std::string error;
+  if (!kit::files::ReadWholeFile(file, kMaxIniBytes, text, error))
+  {
+    if (!error.empty())
+    {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return std::nullopt;
+    }
+    text.clear();
+  }
   Lines lines;
-  std::ifstream in(file, std::ios::binary);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line))
   {
@@ -80,7 +93,10 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
 {
   if (!section || !key || !file)
     return std::nullopt;
-  const Lines lines = Read(file);
+  const std::optional<Lines> read = Read(file);
+  if (!read)
+    return std::nullopt;
+  const Lines& lines = *read;
   size_t header, end;
   if (!FindSection(lines, section, &header, &end))
     return std::nullopt;
@@ -95,28 +111,7 @@ bool WriteWhole(const char* file, const Lines& lines)
   std::string text;
   for (const auto& line : lines)
     text += line + "\n";
-  std::string tmp = std::string(file) + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0)
-    return false;
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat old;
-  fchmod(fd, stat(file, &old) == 0 ? (old.st_mode & 07777) : kNewFileMode);
-  size_t done = 0;
-  while (done < text.size())
-  {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
-  const bool written = done == text.size() && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(tmp.c_str(), file) != 0)
-  {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return kit::files::ReplaceFile(file, text.data(), text.size());
 }
 } // namespace
 
@@ -144,7 +139,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 {
   if (!section || !file)
     return FALSE;
-  Lines lines = Read(file);
+  std::optional<Lines> read = Read(file);
+  if (!read)
+    return FALSE;
+  Lines& lines = *read;
   size_t header, end;
   const bool found = FindSection(lines, section, &header, &end);
   if (!key)
@@ -157,7 +155,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   {
     if (value)
     {
-      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(std::string("[") + section + "]");
       lines.push_back(std::string(key) + "=" + value);
     }
   }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kit/swell/swell.h"
@@ -112,4 +113,25 @@ TEST_F(SwellIniTest, FailedWriteReportsFalseAndLeavesTheFileAsItWas)
     EXPECT_EQ(Contents(), "[audio]\na=1\n");
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()), 1); // no temporary left
+}
+
+// A settings path that is not a file reads as no entries and is never replaced; a settings file
+// that is a link, or private to its owner, stays so when written.
+TEST_F(SwellIniTest, OddSettingsPathsAreNeitherHungOnNorReplaced)
+{
+  ASSERT_EQ(mkfifo(mFile.c_str(), 0600), 0);
+  EXPECT_EQ(Get("audio", "buffer", "512"), "512");
+  EXPECT_FALSE(WritePrivateProfileString("audio", "buffer", "256", mFile.c_str()));
+  EXPECT_TRUE(fs::is_fifo(mFile));
+  fs::remove(mFile);
+
+  const fs::path real = mDir / "kept" / "settings.ini";
+  fs::create_directory(real.parent_path());
+  std::ofstream(real) << "[audio]\nbuffer=64\n";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, mFile);
+  ASSERT_TRUE(WritePrivateProfileString("audio", "buffer", "256", mFile.c_str()));
+  EXPECT_TRUE(fs::is_symlink(mFile));
+  EXPECT_EQ(Contents(), "[audio]\nbuffer=256\n");
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -1,9 +1,11 @@
 // ondavel-render writes what the headless instrument renders in process: the same defaults,
 // parameter settings, changes at block boundaries, a last block shorter than the others, and
-// zeros in a channel that is not connected. Bad arguments exit with status 2.
+// zeros in a channel that is not connected. Bad arguments and paths exit with status 2.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -93,5 +95,21 @@ TEST(RenderTool, BadArgumentsExitWithStatus2)
   };
   for (const char* arguments : cases)
     EXPECT_EQ(RunTool(arguments), 2) << arguments;
+}
+
+// A sample or state path that is not a file fails at once: nothing waits for a FIFO's writer or
+// reads a device without end.
+TEST(RenderTool, PathsThatAreNoFilesExitWithStatus2)
+{
+  char folder[] = "/tmp/ondavel-render-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string(folder), std::string("/dev/zero")})
+    for (const char* option : {"--sample", "--state"})
+      EXPECT_EQ(RunTool(std::string("--rate 48000 --block 64 --frames 10 --out /dev/null ") + option + " " + path), 2)
+        << option << " " << path;
+  unlink(fifo.c_str());
+  rmdir(folder);
 }
 }  // namespace

@@ -101,6 +101,20 @@ TEST_F(MacFilesTest, OnlyASampleChosenToOpenLeavesABookmarkAndChoosingItAgainRep
   EXPECT_NE(*cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + sample), first);
 }
 
+// File names are bytes: a sample in a folder whose name is not UTF-8 is remembered like any
+// other, under its own path.
+TEST_F(MacFilesTest, ASampleWhosePathIsNotUtf8IsRemembered)
+{
+  fs::create_directories(files / "d\xE9");
+  const std::string sample = WriteFile(files / "d\xE9" / "tone.wav", "bytes");
+  WDL_String path;
+  panels->answers.push_back({sample});
+  ASSERT_TRUE(OndavelMacBrowseFile(false, kFileKindSample, path));
+  EXPECT_EQ(std::string(path.Get()), sample);
+  EXPECT_TRUE(HasBookmark(sample));
+  EXPECT_FALSE(HasBookmark((files / "d\xC3\xA9" / "tone.wav").string()));
+}
+
 TEST_F(MacFilesTest, NoScopedAccessForPathsThatAreReadableOrHaveNoBookmark)
 {
   const std::string readable = WriteFile(files / "open.wav", "x");

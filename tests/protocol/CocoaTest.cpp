@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -191,6 +192,40 @@ TEST_F(CocoaTest, UserDefaultsKeepBytesInTheirFile)
   EXPECT_EQ(defaults.DataForKey("key"), cocoa::Data{1});
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "app"), fs::directory_iterator()), 1)
     << "no temporary file stays behind";
+}
+
+// Keys are bytes: paths that are not UTF-8 are stored and told apart from their look-alikes,
+// and the entries a store already holds under text keys still read.
+TEST_F(CocoaTest, UserDefaultsKeysAreBytes)
+{
+  const std::string file = (folder / "user-defaults.json").string();
+  std::ofstream(file) << R"({"/music/caf\u00e9.wav":"AQI="})";
+  cocoa::UserDefaults defaults(file);
+  const std::string latin1 = "/music/caf\xE9.wav";
+  const std::string utf8 = "/music/caf\xC3\xA9.wav";
+  const std::string zeroFirst("\0b64:x", 6);
+  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data {1, 2})) << "an entry written before";
+  EXPECT_FALSE(defaults.DataForKey(latin1));
+  ASSERT_TRUE(defaults.SetObject({3}, latin1));
+  ASSERT_TRUE(defaults.SetObject({4}, zeroFirst));
+  ASSERT_TRUE(defaults.SetObject({5}, "/music/\xFF\xFE"));
+  EXPECT_EQ(defaults.DataForKey(latin1), cocoa::Data {3});
+  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data {1, 2}));
+  EXPECT_EQ(defaults.DataForKey(zeroFirst), cocoa::Data {4});
+  EXPECT_EQ(defaults.DataForKey("/music/\xFF\xFE"), cocoa::Data {5});
+  EXPECT_EQ(defaults.DataForKey("/music/\xFF"), std::nullopt);
+}
+
+// A store path that is not a file (here a FIFO, which would block a plain read for good) is
+// neither read nor replaced.
+TEST_F(CocoaTest, UserDefaultsLeaveAStorePathThatIsNoFileAlone)
+{
+  const std::string file = (folder / "user-defaults.json").string();
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  cocoa::UserDefaults defaults(file);
+  EXPECT_FALSE(defaults.SetObject({1}, "key"));
+  EXPECT_FALSE(defaults.DataForKey("key"));
+  EXPECT_TRUE(fs::is_fifo(file));
 }
 
 // Sets an environment variable for one test and puts the old value back.

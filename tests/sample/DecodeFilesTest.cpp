@@ -3,6 +3,7 @@
 // the test. Integer PCM must match exactly: both sides scale by a power of two. Float files
 // pass through sox's 32-bit integer pipeline, which rounds to 2^-31, so they get a tolerance.
 #include "instrument/sample/OndavelSample.h"
+#include "kit/codec/Codec.h"
 #include "tests/sample/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <ostream>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace
@@ -65,10 +68,70 @@ TEST_P(PcmFileTest, DecodesLikeSoxMixedToMono)
   EXPECT_LE(worst, c.tolerance);
 }
 
+// Bytes held in memory, handed out in pieces as a file would be; reads past `readableBytes`
+// fail, as they do once a file has been cut short.
+class PiecesSource final : public kit::codec::ByteSource
+{
+public:
+  PiecesSource(const std::vector<unsigned char>& bytes, size_t readableBytes) : mBytes(bytes), mReadable(readableBytes) {}
+  uint64_t Size() const override { return mBytes.size(); }
+  bool ReadAt(void* destination, size_t count, uint64_t offset) override
+  {
+    if (offset > mReadable || count > mReadable - offset)
+      return false;
+    std::memcpy(destination, mBytes.data() + offset, count);
+    return true;
+  }
+
+private:
+  const std::vector<unsigned char>& mBytes;
+  size_t mReadable;
+};
+
+// Plain 16-bit WAV files read in pieces come out as Decode gives them whole; other files (the
+// extensible format sox writes for more than two channels among them) are left to Decode.
+TEST_P(PcmFileTest, ReadInPiecesAsDecodeReadsItWhole)
+{
+  const PcmCase& c = GetParam();
+  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath(c.file));
+  PiecesSource source(bytes, bytes.size());
+  std::vector<float> pieces;
+  double piecesRate = 0.0;
+  const std::optional<bool> decoded = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
+  const std::string name = c.file;
+  if (name != "wav_s16_1ch_48000.wav" && name != "wav_s16_2ch_44100.wav")
+  {
+    EXPECT_FALSE(decoded.has_value());
+    EXPECT_TRUE(pieces.empty());
+    return;
+  }
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_TRUE(*decoded);
+  std::vector<float> whole;
+  double wholeRate = 0.0;
+  ASSERT_TRUE(OndavelSample::Decode(bytes.data(), bytes.size(), whole, wholeRate));
+  EXPECT_EQ(piecesRate, wholeRate);
+  EXPECT_EQ(pieces, whole);
+}
+
+// A file cut short while it is read in pieces fails and leaves the outputs untouched.
+TEST(DecodeInPieces, AFileCutShortWhileReadFails)
+{
+  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath("wav_s16_2ch_44100.wav"));
+  PiecesSource source(bytes, bytes.size() / 2);
+  std::vector<float> out {3.0f};
+  double rate = 7.0;
+  EXPECT_EQ(OndavelSample::DecodeInPieces(source, out, rate), std::optional<bool> {false});
+  EXPECT_EQ(out, std::vector<float> {3.0f});
+  EXPECT_EQ(rate, 7.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
   Formats, PcmFileTest,
   testing::Values(PcmCase {"wav_u8_1ch_8000.wav", 1, 8000.0, kExact},
+                  PcmCase {"wav_s16_1ch_48000.wav", 1, 48000.0, kExact},
                   PcmCase {"wav_s16_2ch_44100.wav", 2, 44100.0, kExact},
+                  PcmCase {"wav_s16_3ch_32000.wav", 3, 32000.0, kExact},
                   PcmCase {"wav_s24_3ch_48000.wav", 3, 48000.0, kExact},
                   PcmCase {"wav_s32_4ch_96000.wav", 4, 96000.0, kExact},
                   PcmCase {"wav_f32_2ch_22050.wav", 2, 22050.0, kSoxFloatTolerance},

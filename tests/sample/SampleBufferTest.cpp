@@ -42,6 +42,8 @@ TEST(Decode, MixesChannelsDownByTheDoubleAccumulatorRule)
   };
   const Case cases[] = {
     {2, {1.0f, -1.0f, 0.5f, 0.25f}, {0.0f, 0.375f}},
+    // The accumulator starts at +0.0, so two negative zeros give a positive one.
+    {2, {-0.0f, -0.0f}, {0.0f}},
     // Values beyond full scale pass as they are; one channel passes bit for bit, sign of zero too.
     {1, {1.5f, -0.0f, 1e-30f, -3.25f}, {1.5f, -0.0f, 1e-30f, -3.25f}},
     // 0.1f + 0.2f + 0.3f summed in double then divided by 3, rounded once to float.

@@ -89,7 +89,8 @@ TEST_F(ProjectFile, SavedAndOpenedAgain)
   EXPECT_EQ(b.plug.GetParam(kRoot)->Value(), 55.0);
 }
 
-// Files that cannot be read whole leave the instrument as it was.
+// Paths that cannot be read whole leave the instrument as it was, and none of them waits for
+// a writer or reads without end.
 TEST_F(ProjectFile, UnreadableFilesChangeNothing)
 {
   const std::string empty = mDir + "/empty.ondavel";
@@ -101,7 +102,9 @@ TEST_F(ProjectFile, UnreadableFilesChangeNothing)
     ASSERT_EQ(ftruncate(fd, off_t {1} << 31), 0);
     close(fd);
   }
-  for (const std::string& path : {mDir + "/missing.ondavel", empty, huge, mDir})
+  const std::string fifo = mDir + "/fifo.ondavel";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {mDir + "/missing.ondavel", empty, huge, mDir, fifo, std::string("/dev/zero")})
   {
     SCOPED_TRACE(path);
     TestInstrument t;
@@ -204,7 +207,7 @@ TEST_F(ProjectFile, InterruptedWriteKeepsThePreviousFile)
       EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(ReadAll(path), before);
   }
-  // The failed write cleaned up after itself; only the killed one left its temporary behind.
-  EXPECT_EQ(Entries().size(), 2u);
+  // Neither the failed write nor the killed one left a temporary file behind.
+  EXPECT_EQ(Entries().size(), 1u);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // ondavel-decode FILE [--out RAW]: decodes an audio file the way the instrument loads a sample,
 // prints "rate=<Hz> frames=<N>", and with --out writes the mono result as raw little-endian
-// float32. Exit status 1 when the file does not decode, 2 on bad arguments.
+// float32. Exit status 1 when the file cannot be read as a file, does not decode or changes
+// while it is read, with a one-line message; 2 on bad arguments.
 #include "instrument/sample/OndavelSample.h"
 
 #include <algorithm>
@@ -10,12 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kit/codec/Codec.h"
+#include "kit/files/MappedFile.h"
+#include "kit/files/WholeFile.h"
 
 namespace
 {
@@ -30,66 +32,82 @@ struct FileCloser
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The whole file, mapped read-only and faulted in at once; closes itself.
-class MappedFile
-{
-public:
-  explicit MappedFile(const char* path)
-  {
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-      return;
-    struct stat info {};
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode))
-    {
-      mSize = static_cast<size_t>(info.st_size);
-      mReadable = true;
-      if (mSize > 0)
-      {
-        void* mapped = mmap(nullptr, mSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-        mReadable = mapped != MAP_FAILED;
-        mData = mReadable ? static_cast<const unsigned char*>(mapped) : nullptr;
-      }
-    }
-    close(descriptor);
-  }
-  ~MappedFile()
-  {
-    if (mData != nullptr)
-      munmap(const_cast<unsigned char*>(mData), mSize);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  bool Readable() const { return mReadable; }
-  const unsigned char* Data() const { return mData; }
-  size_t Size() const { return mSize; }
-
-private:
-  const unsigned char* mData = nullptr;
-  size_t mSize = 0;
-  bool mReadable = false;
-};
-
 bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples)
 {
   File file(std::fopen(path, "wb"));
   if (!file)
     return false;
-  std::array<unsigned char, kWriteBlockSamples * sizeof(float)> block;
-  for (size_t start = 0; start < samples.size(); start += kWriteBlockSamples)
+  if constexpr (std::endian::native == std::endian::little)
   {
-    const size_t count = std::min(kWriteBlockSamples, samples.size() - start);
-    for (size_t i = 0; i < count; ++i)
-    {
-      const uint32_t bits = std::bit_cast<uint32_t>(samples[start + i]);
-      for (size_t b = 0; b < sizeof(float); ++b)
-        block[i * sizeof(float) + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
-    if (std::fwrite(block.data(), sizeof(float), count, file.get()) != count)
+    if (std::fwrite(samples.data(), sizeof(float), samples.size(), file.get()) != samples.size())
       return false;
   }
+  else
+  {
+    std::array<unsigned char, kWriteBlockSamples * sizeof(float)> block;
+    for (size_t start = 0; start < samples.size(); start += kWriteBlockSamples)
+    {
+      const size_t count = std::min(kWriteBlockSamples, samples.size() - start);
+      for (size_t i = 0; i < count; ++i)
+      {
+        const uint32_t bits = std::bit_cast<uint32_t>(samples[start + i]);
+        for (size_t b = 0; b < sizeof(float); ++b)
+          block[i * sizeof(float) + b] = static_cast<unsigned char>(bits >> (8 * b));
+      }
+      if (std::fwrite(block.data(), sizeof(float), count, file.get()) != count)
+        return false;
+    }
+  }
   return std::fclose(file.release()) == 0;
+}
+
+// The input read in pieces, for the formats that can be decoded so.
+class FileSource final : public kit::codec::ByteSource
+{
+public:
+  explicit FileSource(kit::files::RegularFile& file) : mFile(file) {}
+  uint64_t Size() const override { return mFile.Size(); }
+  bool ReadAt(void* destination, size_t count, uint64_t offset) override { return mFile.ReadAt(destination, count, offset); }
+
+private:
+  kit::files::RegularFile& mFile;
+};
+
+// Decodes the file at `path` into `mono`: read in pieces when its format allows (no copy of
+// the whole file is held), else mapped whole. Zero, or the exit status after a one-line message.
+int DecodeFile(const char* path, std::vector<float>& mono, double& rate)
+{
+  kit::files::RegularFile file;
+  if (!file.Open(path, SIZE_MAX))
+  {
+    std::fprintf(stderr, "ondavel-decode: %s\n", file.Error().c_str());
+    return kExitUndecodable;
+  }
+  FileSource source(file);
+  std::optional<bool> decoded = OndavelSample::DecodeInPieces(source, mono, rate);
+  bool changed = !file.SizeUnchanged();
+  if (!decoded && !changed)
+  {
+    kit::files::MappedFile mapped;
+    if (!mapped.Map(path, SIZE_MAX))
+    {
+      std::fprintf(stderr, "ondavel-decode: %s\n", mapped.Error().c_str());
+      return kExitUndecodable;
+    }
+    decoded = OndavelSample::Decode(mapped.Data(), mapped.Size(), mono, rate);
+    changed = mapped.Truncated();
+  }
+  if (changed)
+  {
+    std::fprintf(stderr, "ondavel-decode: %s changed while it was read\n", path);
+    return kExitUndecodable;
+  }
+  if (!*decoded)
+  {
+    std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", path);
+    return kExitUndecodable;
+  }
+  return 0;
 }
 
 int Usage()
@@ -118,19 +136,8 @@ int main(int argc, char** argv)
 
   std::vector<float> mono;
   double rate = 0.0;
-  {
-    const MappedFile file(input);
-    if (!file.Readable())
-    {
-      std::fprintf(stderr, "ondavel-decode: cannot read %s\n", input);
-      return kExitUndecodable;
-    }
-    if (!OndavelSample::Decode(file.Data(), file.Size(), mono, rate))
-    {
-      std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", input);
-      return kExitUndecodable;
-    }
-  }
+  if (const int status = DecodeFile(input, mono, rate); status != 0)
+    return status;
   std::printf("rate=%.17g frames=%zu\n", rate, mono.size());
   if (output != nullptr && !WriteLittleEndianFloats(output, mono))
   {

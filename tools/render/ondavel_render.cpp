@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -22,6 +20,7 @@
 
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelFiles.h"
+#include "kit/files/WholeFile.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "tools/render/RenderArgs.h"
 
@@ -84,19 +83,29 @@ std::vector<unsigned char> WavHeader(double rate, int64_t frames)
   return h;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes)
+// The whole file, read as the instrument reads files; `error` says why not.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  if (!kit::files::ReadWholeFile(path.c_str(), kOndavelMaxFileBytes, bytes, error))
+  {
+    if (error.empty())
+      error = "cannot read '" + path + "': no such file";
     return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  }
+  if (bytes.empty())
+  {
+    error = "cannot read '" + path + "': the file is empty";
+    return false;
+  }
+  return true;
 }
 
 bool PublishSample(Ondavel& plug, const std::string& path, std::string& error)
 {
-  std::vector<unsigned char> bytes;
-  if (ReadFileBytes(path, bytes) && plug.mSample.Publish(bytes.data(), bytes.size()))
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes, error))
+    return false;
+  if (plug.mSample.Publish(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
     return true;
   error = "cannot load sample '" + path + "'";
   return false;
@@ -130,9 +139,11 @@ int main(int argc, char** argv)
   host.Reset(args.rate, args.block);
   if (!args.state.empty())
   {
+    std::string bytes;
+    if (!ReadFileBytes(args.state, bytes, error))
+      return Fail(kExitUsage, error);
     iplug::IByteChunk chunk;
-    if (!OndavelReadChunkFromFile(args.state.c_str(), chunk))
-      return Fail(kExitUsage, "cannot read state file '" + args.state + "'");
+    chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
     plug.UnserializeState(chunk, 0);
   }
   if (!args.sample.empty() && !PublishSample(plug, args.sample, error))
