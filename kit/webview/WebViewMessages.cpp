@@ -71,7 +71,7 @@ std::optional<WebViewMessage> ReadArbitrary(const Json& object, std::size_t maxP
     return std::nullopt;
   auto data = PayloadOf(object, maxPayloadBytes);
   if (!data)
-    return std::nullopt;
+    return UndecodableMsgFromUI{*msgTag, *ctrlTag};
   return ArbitraryMsgFromUI{*msgTag, *ctrlTag, std::move(*data)};
 }
 

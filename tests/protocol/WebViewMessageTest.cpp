@@ -52,9 +52,6 @@ TEST_F(WebViewTest, MalformedMessagesHaveNoEffect)
     R"({"msg":"SAMFUI","msgTag":1.5,"ctrlTag":0})",
     R"({"msg":"SAMFUI","msgTag":1099511627776,"ctrlTag":0})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":null})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJ"})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YW=j"})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"@@@@"})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJj)",
     R"({"msg":"SPVFUI","paramIdx":4,"value":0.5})",
     R"({"msg":"SPVFUI","paramIdx":-1,"value":0.5})",
@@ -78,10 +75,32 @@ TEST_F(WebViewTest, MalformedMessagesHaveNoEffect)
   EXPECT_TRUE(view->scripts.empty());
 }
 
-TEST(WebViewMessages, APayloadAboveTheLimitIsRefused)
+// The plug-in learns of a message whose payload is lost, by its tags only.
+TEST_F(WebViewTest, AnUndecodablePayloadIsReportedWithoutIt)
+{
+  const char* messages[] = {
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJ"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YW=j"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"@@@@"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA="})",
+  };
+  for (const char* json : messages)
+  {
+    editor.calls.clear();
+    view->PostMessage(json);
+    EXPECT_EQ(editor.calls, std::vector<std::string>{"undecodable 0 0"}) << json;
+  }
+  editor.calls.clear();
+  view->PostMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"YWJj!"})");
+  EXPECT_EQ(editor.calls, std::vector<std::string>{"undecodable 5 -1"});
+}
+
+TEST(WebViewMessages, APayloadAboveTheLimitIsNotDecoded)
 {
   const char* json = R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA=="})";   // 4 bytes
-  EXPECT_FALSE(iplug::ParseWebViewMessage(json, 0, 3));
+  const auto refused = iplug::ParseWebViewMessage(json, 0, 3);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(std::holds_alternative<iplug::UndecodableMsgFromUI>(*refused));
   const auto message = iplug::ParseWebViewMessage(json, 0, 4);
   ASSERT_TRUE(message);
   EXPECT_EQ(std::get<iplug::ArbitraryMsgFromUI>(*message).data.size(), 4u);
