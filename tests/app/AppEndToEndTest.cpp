@@ -8,8 +8,6 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,16 +24,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "instrument/Ondavel.h"
 #include "instrument/OndavelParams.h"
-#include "kit/iplug/HeadlessHost.h"
-
-extern char** environ;
+#include "tests/app/ProgramRun.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace ondavel_e2e;
 
 constexpr int kEditorWidth = 1328;
 constexpr int kEditorHeight = 747;
@@ -61,40 +56,6 @@ constexpr double kProbeStepHz = 0.25;
 // Frequencies between the notes and their first partials, where the chord puts little.
 constexpr double kGapHz[] = {80.0, 124.0, 151.0, 192.0, 250.0};
 constexpr double kChordOverGap = 10.0; // 20 dB
-
-const char* Program()
-{
-  const char* program = getenv("ONDAVEL_PROGRAM");
-  return program ? program : "Ondavel";
-}
-
-pid_t Start(const std::vector<std::string>& args)
-{
-  std::vector<char*> argv{const_cast<char*>(Program())};
-  for (const auto& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, Program(), nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  return pid;
-}
-
-// The exit status, or -1 when the program did not end in time (it is then killed).
-int WaitForExit(pid_t pid, Clock::duration timeout)
-{
-  const auto end = Clock::now() + timeout;
-  int status = 0;
-  while (Clock::now() < end)
-  {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
 
 // Distinct colours in the bottom part of the picture, where the editor's client area is.
 size_t ClientColours(GdkPixbuf* pixbuf)
@@ -142,20 +103,6 @@ long ResidentKiB(pid_t root, bool family = true)
   return total;
 }
 
-std::string Output(const char* command)
-{
-  std::string out;
-  if (FILE* pipe = popen(command, "r"))
-  {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
 // The strongest DFT magnitude within kPeakSearchHz of frequency.
 double PeakNear(const std::vector<float>& samples, double frequency)
 {
@@ -186,34 +133,6 @@ std::vector<float> RecordSinkMonitor()
   std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
   samples.resize(std::min(samples.size(), static_cast<size_t>(kRecordRate * kRecordSeconds)));
   return samples;
-}
-
-// An autosave whose state has the chord voice's volume raised, as the page would leave it.
-void WriteAutosaveWithChordVolume()
-{
-  iplug::HeadlessHost host;
-  auto& plug = static_cast<Ondavel&>(host.Plug());
-  plug.GetParam(kVolume)->Set(kChordVolumePercent);
-  plug.OnParamChange(kVolume);
-  WDL_String path;
-  plug.GetAutoStatePath(path);
-  plug.SaveProjectToPath(path.Get());
-}
-
-double AutosavedChordVolume()
-{
-  iplug::HeadlessHost host;
-  auto& plug = static_cast<Ondavel&>(host.Plug());
-  WDL_String path;
-  plug.GetAutoStatePath(path);
-  plug.LoadProjectFromPath(path.Get());
-  return plug.GetParam(kVolume)->Value();
-}
-
-fs::path TempFolder()
-{
-  char pattern[] = "/tmp/ondavel-e2e-XXXXXX";
-  return mkdtemp(pattern);
 }
 
 TEST(AppEndToEnd, ScreenshotModeWritesAPictureOfTheWindowShowingThePage)
@@ -249,7 +168,7 @@ TEST(AppEndToEnd, ScreenshotModeExitsWithStatus1WhenThePictureCannotBeWritten)
 TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
 {
   ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
-  WriteAutosaveWithChordVolume();
+  WriteAutosave({{kVolume, kChordVolumePercent}});
   GdkWindow* root = gdk_get_default_root_window();
   const auto started = Clock::now();
   const pid_t pid = Start({});
@@ -299,6 +218,6 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   std::stringstream text;
   text << settings.rdbuf();
   EXPECT_NE(text.str().find("[audio]"), std::string::npos);
-  EXPECT_EQ(AutosavedChordVolume(), kChordVolumePercent); // the next start restores it
+  EXPECT_EQ(AutosavedValue(kVolume), kChordVolumePercent); // the next start restores it
 }
 } // namespace
