@@ -123,6 +123,8 @@ void WebViewEditorDelegate::OnMessageFromWebView(const char* jsonStr)
       }
       else if constexpr (std::is_same_v<T, MidiMsgFromUI>)
         SendMidiMsgFromUI(m.msg);
+      else if constexpr (std::is_same_v<T, PageDrawnFromUI>)
+        MarkPageDrawn();
       else if (m.isUp)
         OnKeyUp(m.key);
       else

@@ -153,6 +153,8 @@ std::optional<WebViewMessage> ParseWebViewMessage(std::string_view json, int nPa
     return ReadMidi(object);
   if (name == "SKPFUI")
     return ReadKey(object);
+  if (name == "PageDrawn")
+    return PageDrawnFromUI{};
   return std::nullopt;
 }
 

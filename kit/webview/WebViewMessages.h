@@ -62,8 +62,14 @@ struct KeyPressFromUI
   bool isUp = false;
 };
 
+// "PageDrawn": the page has drawn its first whole frame, with its controls and the values the
+// plug-in sent it.
+struct PageDrawnFromUI
+{
+};
+
 using WebViewMessage = std::variant<ArbitraryMsgFromUI, UndecodableMsgFromUI, ParameterValueFromUI,
-                                    ParameterGestureFromUI, MidiMsgFromUI, KeyPressFromUI>;
+                                    ParameterGestureFromUI, MidiMsgFromUI, KeyPressFromUI, PageDrawnFromUI>;
 
 // The largest payload a message may carry: its base64 text must fit the decoder's int length.
 constexpr std::size_t kMaxWebViewPayloadBytes = static_cast<std::size_t>(INT_MAX) / 4 * 3;

@@ -38,6 +38,12 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 // A blank or half-drawn client area has a handful of colours; the page's drawings have many.
 constexpr size_t kPageColours = 200;
+// The page's controls stand in a band along its bottom edge: their labels, values and rings
+// make sharp edges there, which the soft drawings behind them (all a page that shows only its
+// header has there) do not.
+constexpr int kControlsBand = 150;
+constexpr int kSharpStep = 60;   // a luminance step between neighbouring pixels
+constexpr int kControlsEdges = 1000;
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
@@ -73,6 +79,25 @@ size_t ClientColours(GdkPixbuf* pixbuf)
       colours.insert((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
     }
   return colours.size();
+}
+
+// Pixels of the band of rows [top, bottom) whose luminance differs from their right neighbour's
+// by at least kSharpStep.
+int SharpEdges(GdkPixbuf* pixbuf, int top, int bottom)
+{
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const auto luminance = [&](int x, int y) {
+    const guchar* p = pixels + y * stride + x * channels;
+    return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+  };
+  int edges = 0;
+  for (int y = std::max(0, top); y < bottom; ++y)
+    for (int x = 0; x + 1 < width; ++x)
+      edges += std::abs(luminance(x, y) - luminance(x + 1, y)) >= kSharpStep;
+  return edges;
 }
 
 // Resident memory of the process, and with family also of every process below it, in KiB.
@@ -149,9 +174,26 @@ TEST(AppEndToEnd, ScreenshotModeWritesAPictureOfTheWindowShowingThePage)
   EXPECT_GT(gdk_pixbuf_get_height(picture), kEditorHeight); // the menu bar sits above the page
   const size_t colours = ClientColours(picture);
   EXPECT_GE(colours, kPageColours);
-  std::printf("screenshot: %dx%d, %zu colours in the page's area\n", gdk_pixbuf_get_width(picture),
-              gdk_pixbuf_get_height(picture), colours);
+  const int height = gdk_pixbuf_get_height(picture);
+  const int controlEdges = SharpEdges(picture, height - kControlsBand, height);
+  EXPECT_GE(controlEdges, kControlsEdges) << "the picture does not show the page's controls";
+  std::printf("screenshot: %dx%d, %zu colours in the page's area, %d sharp edges where its controls stand\n",
+              gdk_pixbuf_get_width(picture), height, colours, controlEdges);
   g_object_unref(picture);
+  fs::remove_all(folder);
+}
+
+TEST(AppEndToEnd, WithoutItsPageScreenshotModeSaysWhatIsMissingAndExitsWithStatus1)
+{
+  // The program alone in a folder, without the web/ folder beside it.
+  const fs::path folder = TempFolder();
+  const fs::path program = folder / "Ondavel";
+  fs::copy_file(getenv("ONDAVEL_PROGRAM"), program);
+  const std::string run = program.string() + " --screenshot " + (folder / "window.png").string() + " 2>&1; echo status $?";
+  const std::string output = Output(run.c_str());
+  EXPECT_NE(output.find("web/index.html was not found"), std::string::npos) << output;
+  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder / "window.png"));
   fs::remove_all(folder);
 }
 

@@ -95,6 +95,35 @@ TEST_F(WebViewTest, AnUndecodablePayloadIsReportedWithoutIt)
   EXPECT_EQ(editor.calls, std::vector<std::string>{"undecodable 5 -1"});
 }
 
+TEST_F(WebViewTest, ThePageTellsItHasDrawnUntilItLoadsAgain)
+{
+  EXPECT_FALSE(editor.IsPageDrawn());
+  view->PostMessage(R"({"msg":"PageDrawn"})");
+  EXPECT_TRUE(editor.IsPageDrawn());
+  EXPECT_TRUE(editor.calls.empty());
+  view->StartLoad();
+  EXPECT_FALSE(editor.IsPageDrawn());
+  view->FinishLoad();
+  view->PostMessageFrom(R"({"msg":"PageDrawn"})", "file:///tmp/elsewhere.html", true);
+  EXPECT_FALSE(editor.IsPageDrawn()) << "only the own page speaks";
+  view->PostMessage(R"({"msg":"PageDrawn"})");
+  editor.LoadHTML("<p>status</p>");
+  EXPECT_FALSE(editor.IsPageDrawn());
+}
+
+TEST_F(WebViewTest, APageThatIsNotThereIsNamedInTheView)
+{
+  EXPECT_EQ(editor.GetMissingPage(), "");
+  editor.LoadFile("missing.html");
+  const std::string missing = editor.GetMissingPage();
+  ASSERT_GE(missing.size(), std::string("/web/missing.html").size());
+  EXPECT_EQ(missing.substr(missing.size() - std::string("/web/missing.html").size()), "/web/missing.html");
+  ASSERT_FALSE(view->loadedHTML.empty());
+  EXPECT_NE(view->loadedHTML.back().find(missing + " was not found"), std::string::npos) << view->loadedHTML.back();
+  editor.LoadFile("index.html");
+  EXPECT_EQ(editor.GetMissingPage(), "");
+}
+
 TEST(WebViewMessages, APayloadAboveTheLimitIsNotDecoded)
 {
   const char* json = R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA=="})";   // 4 bytes
