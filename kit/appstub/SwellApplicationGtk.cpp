@@ -129,7 +129,9 @@ private:
         g_usleep(kSnapshotPollUs);
     cairo_surface_t* surface = pending->surface;
     if (pending->answered)
+    {
       delete pending;
+    }
     else
     {
       pending->abandoned = true;
