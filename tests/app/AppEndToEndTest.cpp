@@ -1,9 +1,11 @@
 // The real program on a virtual display, with a PulseAudio null sink as its only audio device
 // (run-app-e2e.sh sets both up): screenshot mode writes a picture of the window showing the
-// page and exits; a normal start plays on the null sink, shows its page, restores the autosave
-// (here one that raises the chord voice's volume, so the recording of the sink holds the chord)
-// and quits cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to the page's first frame and the resident memory of
-// the program and its web processes once the page has loaded.
+// page with its controls and exits, and without its page says what is missing and fails; a
+// normal start plays on the null sink, shows its page, restores the autosave (here one that
+// raises the chord voice's volume, so the recording of the sink holds the chord) and quits
+// cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to
+// the page's first frame and the resident memory of the program and its web processes once
+// the page has loaded.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
