@@ -2,6 +2,7 @@
 // the window, carries out the menu commands, keeps the editor's size with the window's, and
 // ends the application when the window goes. In screenshot mode it captures the window once the
 // page has loaded and drawn, writes the PNG and quits.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,10 +19,9 @@ namespace
 {
 constexpr UINT_PTR kScreenshotTimerId = 1001;
 constexpr UINT kScreenshotDelayMs = 500;
-// Screenshot mode waits for the page: the capture comes at the third tick that finds the page
-// loaded (a second or more after its load finished: the page builds its controls from the
-// parameter description and draws them), or after 30 s of ticks whatever the page does.
-constexpr int kScreenshotLoadedTicks = 3;
+// Screenshot mode waits for the page to say that it has drawn its controls with the
+// instrument's values; the capture comes at the tick after (by then a restored state, pushed
+// on the next idle tick, is drawn too). After 30 s of ticks it gives up.
 constexpr int kScreenshotMaxTicks = 60;
 constexpr size_t kTimeStampSize = 32;
 constexpr const char* kProductName = "Ondavel";
@@ -32,7 +32,7 @@ constexpr const char* kMakerNotice = "Ondavel by TARNWICK";
 struct ScreenshotWait
 {
   int ticks = 0;
-  int loadedTicks = 0;
+  bool drawn = false;
 };
 ScreenshotWait gScreenshotWait;
 
@@ -86,11 +86,29 @@ void SaveScreenshot(HWND window)
     cocoa::Workspace::Shared().OpenURL(path.Get());
 }
 
-bool ScreenshotPageReady()
+enum class EScreenshotWait
 {
-  if (!iplug::IPlugAPPHost::sInstance->GetPlug()->IsLoading())
-    ++gScreenshotWait.loadedTicks;
-  return gScreenshotWait.loadedTicks >= kScreenshotLoadedTicks || ++gScreenshotWait.ticks >= kScreenshotMaxTicks;
+  kWaiting,
+  kReady,
+  kFailed
+};
+
+EScreenshotWait ScreenshotPageState()
+{
+  const iplug::IPlugAPP* plug = iplug::IPlugAPPHost::sInstance->GetPlug();
+  if (!plug->GetMissingPage().empty())
+  {
+    std::fprintf(stderr, "%s: no screenshot: the page %s was not found\n", kProductName, plug->GetMissingPage().c_str());
+    return EScreenshotWait::kFailed;
+  }
+  if (gScreenshotWait.drawn)
+    return EScreenshotWait::kReady;
+  gScreenshotWait.drawn = plug->IsPageDrawn();
+  if (++gScreenshotWait.ticks < kScreenshotMaxTicks)
+    return EScreenshotWait::kWaiting;
+  std::fprintf(stderr, "%s: no screenshot: the page did not draw its controls within %d s\n", kProductName,
+               kScreenshotMaxTicks * static_cast<int>(kScreenshotDelayMs) / 1000);
+  return EScreenshotWait::kFailed;
 }
 
 void OnCommand(HWND window, unsigned id)
@@ -154,10 +172,12 @@ INT_PTR iplug::IPlugAPPHost::MainDlgProc(HWND window, UINT msg, WPARAM wParam, L
   case WM_INITDIALOG: OnInitDialog(window); return 1;
   case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
   case WM_TIMER:
-    if (wParam == kScreenshotTimerId && ScreenshotPageReady())
+    if (wParam != kScreenshotTimerId)
+      return 0;
+    if (const EScreenshotWait state = ScreenshotPageState(); state != EScreenshotWait::kWaiting)
     {
       KillTimer(window, kScreenshotTimerId);
-      if (!SaveWindowScreenshot(gHWND, sInstance->mScreenshotPath.Get()))
+      if (state == EScreenshotWait::kFailed || !SaveWindowScreenshot(gHWND, sInstance->mScreenshotPath.Get()))
         gScreenshotFailed = true;
       DestroyWindow(window);
     }

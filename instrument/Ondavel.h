@@ -76,6 +76,7 @@ public:
 
   // The page protocol and the web view's hooks (OndavelPage.cpp).
   bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
+  void OnUndecodableMsgFromUI(int msgTag, int ctrlTag) override;
   void LoadCh2SampleFromUTF8Path(const char* path);
   void OnWebContentLoaded() override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;
@@ -140,9 +141,13 @@ private:
   void LoadSampleFromPath(const char* path, EFailedLoad onFailure);
   void SendSampleLoaded(bool loaded);
   bool TakeRestorePending();
+  // The sound parameters' values, as a restore sends them.
+  void SendSoundParamsToUI();
   void SendGrainReport();
   void SendScopeSnapshot();
 #ifdef ONDAVEL_APP_BUILD
   void AutoSaveIfDue();
+  // What a later page load gets in place of a restore: the state as it stands.
+  void PushCurrentStateToUI();
 #endif
 };

@@ -65,10 +65,15 @@ void Ondavel::RunPendingDialog()
   }
 }
 
-void Ondavel::PushRestoreToUI()
+void Ondavel::SendSoundParamsToUI()
 {
   for (int i = 0; i <= kLastSoundParam; ++i)
     SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
+}
+
+void Ondavel::PushRestoreToUI()
+{
+  SendSoundParamsToUI();
 
   WDL_String restoredUIState;
   WDL_String samplePath;
@@ -112,3 +117,14 @@ void Ondavel::SendScopeSnapshot()
   }
   SendArbitraryMsgFromDelegate(kMsgTagScope, kScopeBytes, values.data());
 }
+
+#ifdef ONDAVEL_APP_BUILD
+void Ondavel::PushCurrentStateToUI()
+{
+  SendSoundParamsToUI();
+  // The page's own state as it last sent it; the sample that plays is named there too, so it
+  // is not read again.
+  if (mUIStateText.GetLength() > 0)
+    SendArbitraryMsgFromDelegate(kMsgTagRestoredUIState, mUIStateText.GetLength(), mUIStateText.Get());
+}
+#endif

@@ -92,6 +92,14 @@ bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* p
   }
 }
 
+void Ondavel::OnUndecodableMsgFromUI(int msgTag, int /*ctrlTag*/)
+{
+  // The page waits for the answer to a sample it sent, whatever became of its bytes; any
+  // other message without its payload is dropped.
+  if (msgTag == kMsgTagSampleData)
+    SendSampleLoaded(false);
+}
+
 void Ondavel::LoadCh2SampleFromUTF8Path(const char* path) { LoadSampleFromPath(path, EFailedLoad::kForgetPath); }
 
 void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure)
@@ -138,8 +146,18 @@ void Ondavel::OnWebContentLoaded()
 #endif
   mWebContentLoaded = true;
 #ifdef ONDAVEL_APP_BUILD
-  LoadAutoState();
-  mStateLoaded = true;
+  // The autosave is read at the first load of the process only. A later load (a reload, the
+  // status text of a download) gets the state as it stands: reading the file again would undo
+  // the changes made since it was last written.
+  if (!mStateLoaded)
+  {
+    LoadAutoState();
+    mStateLoaded = true;
+  }
+  else
+  {
+    PushCurrentStateToUI();
+  }
 #endif
 }
 

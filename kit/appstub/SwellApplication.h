@@ -47,8 +47,9 @@ public:
   virtual int VirtualKey(const void* event, int* flags) = 0;
   // Hands the key-down event straight to the view, past the window's own key handling.
   virtual void SendKeyDown(void* view, const void* event) = 0;
-  // The pixels of the window as a PNG file's bytes; false when the window is not shown or
-  // cannot be read.
+  // The window's own content (its menu bar and views, nothing that covers it, all of it also
+  // where it lies off the screen) as a PNG file's bytes; false when the window is not shown
+  // or cannot be drawn.
   virtual bool CaptureWindowPNG(HWND hwnd, std::vector<unsigned char>* png) = 0;
 };
 
@@ -61,6 +62,9 @@ SwellAppBackend* SwellAppGetBackend();
 // application menu, whose items carry command ids) and makes it the window layer's current
 // menu; answers it.
 HMENU SwellAppCreateMainMenu(const SWELL_MenuGen_Entry* rows, int count);
+
+// The GTK backend (built with the GUI only), which SWELLApplicationMain installs.
+std::unique_ptr<SwellAppBackend> SwellAppMakeGtkBackend();
 
 // Runs the application on GTK (built with the GUI only): gtk_init, the window layer's GTK
 // backend, the main menu, then the messages above around gtk_main. SIGINT and SIGTERM end the

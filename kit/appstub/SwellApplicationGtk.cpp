@@ -1,9 +1,10 @@
 // The application stub on GTK 3: the main loop, the key events routed through SWELLAppMain,
-// and window pictures read from the X server.
+// and window pictures drawn off screen.
 #include "kit/appstub/SwellApplication.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,10 @@
 
 namespace
 {
+// How long a capture waits for a web view's snapshot, and how often it looks.
+constexpr gint64 kSnapshotTimeoutUs = 5 * G_USEC_PER_SEC;
+constexpr gulong kSnapshotPollUs = 2000;
+
 class SwellAppGtk : public SwellAppBackend
 {
 public:
@@ -33,25 +38,114 @@ public:
     gtk_widget_event(GTK_WIDGET(view), const_cast<GdkEvent*>(static_cast<const GdkEvent*>(event)));
   }
 
+  // The window's own content, drawn off screen: GTK draws the window's widgets (the menu bar
+  // among them) into an image, and each web view gives its own snapshot of its page. So what
+  // covers the window, and where on the screen it stands, never reaches the picture.
   bool CaptureWindowPNG(HWND hwnd, std::vector<unsigned char>* png) override
   {
     GtkWidget* window = SwellGtkWindow(hwnd);
-    GdkWindow* gdkWindow = window && gtk_widget_get_visible(window) ? gtk_widget_get_window(window) : nullptr;
-    if (!gdkWindow)
+    if (!window || !gtk_widget_get_mapped(window))
       return false;
-    gdk_display_sync(gdk_window_get_display(gdkWindow));
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
-                                                   gdk_window_get_height(gdkWindow));
-    if (!pixbuf)
-      return false;
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    const bool encoded = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
-    if (encoded)
-      png->assign(buffer, buffer + size);
-    g_free(buffer);
+    const int width = gtk_widget_get_allocated_width(window);
+    const int height = gtk_widget_get_allocated_height(window);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(image);
+    gtk_widget_draw(window, cr);
+    bool whole = true;
+    for (GtkWidget* view : WebViewsIn(window))
+    {
+      cairo_surface_t* snapshot = Snapshot(WEBKIT_WEB_VIEW(view));
+      if (!snapshot)
+      {
+        whole = false;
+        break;
+      }
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(view, window, 0, 0, &x, &y);
+      cairo_set_source_surface(cr, snapshot, x, y);
+      cairo_rectangle(cr, x, y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+      cairo_fill(cr);
+      cairo_surface_destroy(snapshot);
+    }
+    cairo_destroy(cr);
+    png->clear();
+    const bool encoded = whole && cairo_surface_write_to_png_stream(image, AppendPNG, png) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
     return encoded;
+  }
+
+private:
+  static std::vector<GtkWidget*> WebViewsIn(GtkWidget* widget)
+  {
+    if (WEBKIT_IS_WEB_VIEW(widget))
+      return {widget};
+    std::vector<GtkWidget*> views;
+    if (!GTK_IS_CONTAINER(widget))
+      return views;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next)
+      if (gtk_widget_get_visible(GTK_WIDGET(c->data)))
+        for (GtkWidget* view : WebViewsIn(GTK_WIDGET(c->data)))
+          views.push_back(view);
+    g_list_free(children);
+    return views;
+  }
+
+  // A snapshot on its way; the one who comes last (the answer, or the wait that gave up)
+  // frees it.
+  struct PendingSnapshot
+  {
+    cairo_surface_t* surface = nullptr;
+    bool answered = false;
+    bool abandoned = false;
+  };
+
+  static void OnSnapshot(GObject* view, GAsyncResult* result, gpointer data)
+  {
+    auto* pending = static_cast<PendingSnapshot*>(data);
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (pending->abandoned)
+    {
+      if (surface)
+        cairo_surface_destroy(surface);
+      delete pending;
+      return;
+    }
+    pending->surface = surface;
+    pending->answered = true;
+  }
+
+  // The page as the view shows it, rendered by the web process; null when it does not come
+  // within kSnapshotTimeoutUs. The main loop runs meanwhile, as in a modal dialog.
+  static cairo_surface_t* Snapshot(WebKitWebView* view)
+  {
+    auto* pending = new PendingSnapshot;
+    GCancellable* cancel = g_cancellable_new();
+    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel,
+                                 OnSnapshot, pending);
+    const gint64 end = g_get_monotonic_time() + kSnapshotTimeoutUs;
+    while (!pending->answered && g_get_monotonic_time() < end)
+      if (!g_main_context_iteration(nullptr, FALSE))
+        g_usleep(kSnapshotPollUs);
+    cairo_surface_t* surface = pending->surface;
+    if (pending->answered)
+    {
+      delete pending;
+    }
+    else
+    {
+      pending->abandoned = true;
+      g_cancellable_cancel(cancel);
+    }
+    g_object_unref(cancel);
+    return surface;
+  }
+
+  static cairo_status_t AppendPNG(void* closure, const unsigned char* data, unsigned int length)
+  {
+    auto* png = static_cast<std::vector<unsigned char>*>(closure);
+    png->insert(png->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
   }
 };
 
@@ -100,6 +194,8 @@ gboolean OnTerminateSignal(gpointer)
 }
 } // namespace
 
+std::unique_ptr<SwellAppBackend> SwellAppMakeGtkBackend() { return std::make_unique<SwellAppGtk>(); }
+
 int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainMenu, int mainMenuRows)
 {
   if (!gtk_init_check(&argc, &argv))
@@ -109,7 +205,7 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
   }
   gTerminating = false;
   SwellGtkInstall();
-  SwellAppSetBackend(std::make_unique<SwellAppGtk>());
+  SwellAppSetBackend(SwellAppMakeGtkBackend());
   SwellAppCreateMainMenu(mainMenu, mainMenuRows);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
   g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);

@@ -47,6 +47,9 @@ public:
   virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
   virtual void SendArbitraryMsgFromUI(int /*msgTag*/, int /*ctrlTag*/ = kNoTag, int /*dataSize*/ = 0, const void* /*pData*/ = nullptr) {}
   virtual void SendMidiMsgFromUI(const IMidiMsg& /*msg*/) {}
+  // A message for the plug-in arrived whose payload could not be decoded; by default it is
+  // dropped.
+  virtual void OnUndecodableMsgFromUI(int /*msgTag*/, int /*ctrlTag*/) {}
   virtual bool OnKeyDown(const IKeyPress& /*key*/) { return false; }
   virtual bool OnKeyUp(const IKeyPress& /*key*/) { return false; }
 

@@ -53,6 +53,7 @@ void IWebView::CloseWebView()
 {
   mBackend.reset();
   mLoading = false;
+  mPageDrawn = false;
 }
 
 void IWebView::LoadHTML(const char* html)
@@ -60,6 +61,7 @@ void IWebView::LoadHTML(const char* html)
   if (!mBackend)
     return;
   mLoading = true;
+  mPageDrawn = false;
   mBackend->LoadHTML(html ? html : "");
 }
 
@@ -69,12 +71,20 @@ void IWebView::LoadFile(const char* fileName, const char* bundleID)
     return;
   WDL_String resources;
   BundleResourcePath(resources, bundleID);
+  const std::string wanted = std::string(resources.Get()) + kWebFolderName + "/" + fileName;
   const std::string folder = Canonical(std::string(resources.Get()) + kWebFolderName);
   const std::string path = Canonical(folder + "/" + fileName);
   if (folder.empty() || !IsInsideFolder(path, folder))
+  {
+    // Without it the view would stay blank and say nothing.
+    mMissingPage = wanted;
+    LoadHTML(EscapeHTML("The page cannot be shown: " + wanted + " was not found.").c_str());
     return;
+  }
+  mMissingPage.clear();
   mWebFolder = folder;
   mLoading = true;
+  mPageDrawn = false;
   mBackend->LoadFile(path, folder);
 }
 

@@ -41,6 +41,12 @@ public:
   bool HasWebView() const { return mBackend != nullptr; }
   // From a load's start until it has finished.
   bool IsLoading() const { return mLoading; }
+  // The page has told that it drew its first whole frame (its controls with the plug-in's
+  // values); false again from the start of every load.
+  bool IsPageDrawn() const { return mPageDrawn; }
+  // The file that the last LoadFile did not find in the web/ folder (the view then shows a
+  // notice that names it); empty when it was found.
+  const std::string& GetMissingPage() const { return mMissingPage; }
 
   // Shows html as the view's content, without a base address.
   void LoadHTML(const char* html);
@@ -77,8 +83,15 @@ public:
   // Gives the destination path of a download whose suggested name is fileName.
   virtual void OnGetLocalDownloadPathForFile(const char* /*fileName*/, WDL_String& /*localPath*/) {}
 
+protected:
+  void MarkPageDrawn() { mPageDrawn = true; }
+
 private:
-  void OnBackendLoadStarted() override { mLoading = true; }
+  void OnBackendLoadStarted() override
+  {
+    mLoading = true;
+    mPageDrawn = false;
+  }
   void OnBackendLoadFinished() override;
   void OnBackendLoadFailed() override { mLoading = false; }
   void OnBackendScriptMessage(const WebViewScriptMessage& message) override;
@@ -91,6 +104,8 @@ private:
   bool mEnableDevTools;
   bool mScrollEnabled = true;
   bool mLoading = false;
+  bool mPageDrawn = false;
+  std::string mMissingPage;
   std::string mWebFolder;   // canonical path of the page's folder, once a file was loaded
   std::unique_ptr<WebViewBackend> mBackend;
 };

@@ -110,6 +110,8 @@ void WebViewEditorDelegate::OnMessageFromWebView(const char* jsonStr)
       if constexpr (std::is_same_v<T, ArbitraryMsgFromUI>)
         SendArbitraryMsgFromUI(m.msgTag, m.ctrlTag, static_cast<int>(m.data.size()),
                                m.data.empty() ? nullptr : m.data.data());
+      else if constexpr (std::is_same_v<T, UndecodableMsgFromUI>)
+        OnUndecodableMsgFromUI(m.msgTag, m.ctrlTag);
       else if constexpr (std::is_same_v<T, ParameterValueFromUI>)
         SendParameterValueFromUI(m.paramIdx, m.value);
       else if constexpr (std::is_same_v<T, ParameterGestureFromUI>)
@@ -121,6 +123,8 @@ void WebViewEditorDelegate::OnMessageFromWebView(const char* jsonStr)
       }
       else if constexpr (std::is_same_v<T, MidiMsgFromUI>)
         SendMidiMsgFromUI(m.msg);
+      else if constexpr (std::is_same_v<T, PageDrawnFromUI>)
+        MarkPageDrawn();
       else if (m.isUp)
         OnKeyUp(m.key);
       else

@@ -71,7 +71,7 @@ std::optional<WebViewMessage> ReadArbitrary(const Json& object, std::size_t maxP
     return std::nullopt;
   auto data = PayloadOf(object, maxPayloadBytes);
   if (!data)
-    return std::nullopt;
+    return UndecodableMsgFromUI{*msgTag, *ctrlTag};
   return ArbitraryMsgFromUI{*msgTag, *ctrlTag, std::move(*data)};
 }
 
@@ -153,6 +153,8 @@ std::optional<WebViewMessage> ParseWebViewMessage(std::string_view json, int nPa
     return ReadMidi(object);
   if (name == "SKPFUI")
     return ReadKey(object);
+  if (name == "PageDrawn")
+    return PageDrawnFromUI{};
   return std::nullopt;
 }
 

@@ -1,15 +1,15 @@
 // The real program on a virtual display, with a PulseAudio null sink as its only audio device
 // (run-app-e2e.sh sets both up): screenshot mode writes a picture of the window showing the
-// page and exits; a normal start plays on the null sink, shows its page, restores the autosave
-// (here one that raises the chord voice's volume, so the recording of the sink holds the chord)
-// and quits cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to the page's first frame and the resident memory of
-// the program and its web processes once the page has loaded.
+// page with its controls and exits, and without its page says what is missing and fails; a
+// normal start plays on the null sink, shows its page, restores the autosave (here one that
+// raises the chord voice's volume, so the recording of the sink holds the chord) and quits
+// cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to
+// the page's first frame and the resident memory of the program and its web processes once
+// the page has loaded.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,16 +27,13 @@
 #include <vector>
 
 #include "FakeUserInput.h"
-#include "instrument/Ondavel.h"
 #include "instrument/OndavelParams.h"
-#include "kit/iplug/HeadlessHost.h"
-
-extern char** environ;
+#include "tests/app/ProgramRun.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace ondavel_e2e;
 
 constexpr int kEditorWidth = 1328;
 constexpr int kEditorHeight = 747;
@@ -44,6 +41,12 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 // A blank or half-drawn client area has a handful of colours; the page's drawings have many.
 constexpr size_t kPageColours = 200;
+// The page's controls stand in a band along its bottom edge: their labels, values and rings
+// make sharp edges there, which the soft drawings behind them (all a page that shows only its
+// header has there) do not.
+constexpr int kControlsBand = 150;
+constexpr int kSharpStep = 60;   // a luminance step between neighbouring pixels
+constexpr int kControlsEdges = 1000;
 constexpr auto kStartTimeout = std::chrono::seconds(60);
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
@@ -63,40 +66,6 @@ constexpr double kProbeStepHz = 0.25;
 constexpr double kGapHz[] = {80.0, 124.0, 151.0, 192.0, 250.0};
 constexpr double kChordOverGap = 10.0; // 20 dB
 
-const char* Program()
-{
-  const char* program = getenv("ONDAVEL_PROGRAM");
-  return program ? program : "Ondavel";
-}
-
-pid_t Start(const std::vector<std::string>& args)
-{
-  std::vector<char*> argv{const_cast<char*>(Program())};
-  for (const auto& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, Program(), nullptr, nullptr, argv.data(), environ) != 0)
-    return -1;
-  return pid;
-}
-
-// The exit status, or -1 when the program did not end in time (it is then killed).
-int WaitForExit(pid_t pid, Clock::duration timeout)
-{
-  const auto end = Clock::now() + timeout;
-  int status = 0;
-  while (Clock::now() < end)
-  {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
 // Distinct colours in the bottom part of the picture, where the editor's client area is.
 size_t ClientColours(GdkPixbuf* pixbuf)
 {
@@ -113,6 +82,25 @@ size_t ClientColours(GdkPixbuf* pixbuf)
       colours.insert((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
     }
   return colours.size();
+}
+
+// Pixels of the band of rows [top, bottom) whose luminance differs from their right neighbour's
+// by at least kSharpStep.
+int SharpEdges(GdkPixbuf* pixbuf, int top, int bottom)
+{
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  const auto luminance = [&](int x, int y) {
+    const guchar* p = pixels + y * stride + x * channels;
+    return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+  };
+  int edges = 0;
+  for (int y = std::max(0, top); y < bottom; ++y)
+    for (int x = 0; x + 1 < width; ++x)
+      edges += std::abs(luminance(x, y) - luminance(x + 1, y)) >= kSharpStep;
+  return edges;
 }
 
 // Resident memory of the process, and with family also of every process below it, in KiB.
@@ -141,20 +129,6 @@ long ResidentKiB(pid_t root, bool family = true)
         total += std::stol(line.substr(6));
   }
   return total;
-}
-
-std::string Output(const char* command)
-{
-  std::string out;
-  if (FILE* pipe = popen(command, "r"))
-  {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-      out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 // The strongest DFT magnitude within kPeakSearchHz of frequency.
@@ -189,34 +163,6 @@ std::vector<float> RecordSinkMonitor()
   return samples;
 }
 
-// An autosave whose state has the chord voice's volume raised, as the page would leave it.
-void WriteAutosaveWithChordVolume()
-{
-  iplug::HeadlessHost host;
-  auto& plug = static_cast<Ondavel&>(host.Plug());
-  plug.GetParam(kVolume)->Set(kChordVolumePercent);
-  plug.OnParamChange(kVolume);
-  WDL_String path;
-  plug.GetAutoStatePath(path);
-  plug.SaveProjectToPath(path.Get());
-}
-
-double AutosavedChordVolume()
-{
-  iplug::HeadlessHost host;
-  auto& plug = static_cast<Ondavel&>(host.Plug());
-  WDL_String path;
-  plug.GetAutoStatePath(path);
-  plug.LoadProjectFromPath(path.Get());
-  return plug.GetParam(kVolume)->Value();
-}
-
-fs::path TempFolder()
-{
-  char pattern[] = "/tmp/ondavel-e2e-XXXXXX";
-  return mkdtemp(pattern);
-}
-
 TEST(AppEndToEnd, ScreenshotModeWritesAPictureOfTheWindowShowingThePage)
 {
   const fs::path folder = TempFolder();
@@ -231,9 +177,26 @@ TEST(AppEndToEnd, ScreenshotModeWritesAPictureOfTheWindowShowingThePage)
   EXPECT_GT(gdk_pixbuf_get_height(picture), kEditorHeight); // the menu bar sits above the page
   const size_t colours = ClientColours(picture);
   EXPECT_GE(colours, kPageColours);
-  std::printf("screenshot: %dx%d, %zu colours in the page's area\n", gdk_pixbuf_get_width(picture),
-              gdk_pixbuf_get_height(picture), colours);
+  const int height = gdk_pixbuf_get_height(picture);
+  const int controlEdges = SharpEdges(picture, height - kControlsBand, height);
+  EXPECT_GE(controlEdges, kControlsEdges) << "the picture does not show the page's controls";
+  std::printf("screenshot: %dx%d, %zu colours in the page's area, %d sharp edges where its controls stand\n",
+              gdk_pixbuf_get_width(picture), height, colours, controlEdges);
   g_object_unref(picture);
+  fs::remove_all(folder);
+}
+
+TEST(AppEndToEnd, WithoutItsPageScreenshotModeSaysWhatIsMissingAndExitsWithStatus1)
+{
+  // The program alone in a folder, without the web/ folder beside it.
+  const fs::path folder = TempFolder();
+  const fs::path program = folder / "Ondavel";
+  fs::copy_file(getenv("ONDAVEL_PROGRAM"), program);
+  const std::string run = program.string() + " --screenshot " + (folder / "window.png").string() + " 2>&1; echo status $?";
+  const std::string output = Output(run.c_str());
+  EXPECT_NE(output.find("web/index.html was not found"), std::string::npos) << output;
+  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder / "window.png"));
   fs::remove_all(folder);
 }
 
@@ -250,7 +213,7 @@ TEST(AppEndToEnd, ScreenshotModeExitsWithStatus1WhenThePictureCannotBeWritten)
 TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
 {
   ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
-  WriteAutosaveWithChordVolume();
+  WriteAutosave({{kVolume, kChordVolumePercent}});
   GdkWindow* root = gdk_get_default_root_window();
   const auto started = Clock::now();
   const pid_t pid = Start({});
@@ -300,7 +263,7 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   std::stringstream text;
   text << settings.rdbuf();
   EXPECT_NE(text.str().find("[audio]"), std::string::npos);
-  EXPECT_EQ(AutosavedChordVolume(), kChordVolumePercent); // the next start restores it
+  EXPECT_EQ(AutosavedValue(kVolume), kChordVolumePercent); // the next start restores it
 }
 
 // A JACK driver without its server has no output to play on: the start asks, in a message box,

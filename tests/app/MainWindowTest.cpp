@@ -159,7 +159,7 @@ TEST(AppScreenshotPath, FolderNameAndLimit)
   unsetenv("TMPDIR");
 }
 
-TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadTimeToDrawAndQuits)
+TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasDrawnAndQuits)
 {
   const fs::path shot = mFolder / "mode.png";
   Launch({"--screenshot", shot.c_str()});
@@ -171,8 +171,10 @@ TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadTimeToDrawAndQuits)
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // the page is loading: no capture yet
   mView->FinishLoad();
-  for (int tick = 0; tick < 2; ++tick)
-    EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // loaded, but given time to draw
+  for (int tick = 0; tick < 3; ++tick)
+    EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // loaded, but its controls are not drawn yet
+  mView->PostMessage(R"({"msg":"PageDrawn"})");
+  EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // a tick more for a restore pushed meanwhile
   EXPECT_TRUE(mApp->mCaptured.empty());
   EXPECT_TRUE(mUi->FireTimer(gHWND, 1001));
   EXPECT_EQ(mApp->mCaptured.size(), 1u);
@@ -183,17 +185,24 @@ TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasHadTimeToDrawAndQuits)
   EXPECT_FALSE(gScreenshotFailed);
 }
 
-TEST_F(AppShellTest, ScreenshotModeGivesUpWaitingForThePageAfterThirtySeconds)
+TEST_F(AppShellTest, ScreenshotModeFailsWhenThePageHasNotDrawnAfterThirtySeconds)
 {
   const fs::path shot = mFolder / "mode.png";
   Launch({"--screenshot", shot.c_str()});
   mView->StartLoad();
+  mView->FinishLoad();
+  // A drawn message of the page before it loaded again counts for nothing.
+  mView->PostMessage(R"({"msg":"PageDrawn"})");
+  mView->StartLoad();
+  mView->FinishLoad();
   for (int tick = 1; tick < 60; ++tick)
     ASSERT_TRUE(mUi->FireTimer(gHWND, 1001)) << tick;
-  EXPECT_TRUE(mApp->mCaptured.empty());
+  EXPECT_NE(gHWND, nullptr);
   EXPECT_TRUE(mUi->FireTimer(gHWND, 1001));
-  EXPECT_EQ(ReadFile(shot), kPNG);
+  EXPECT_TRUE(mApp->mCaptured.empty());
+  EXPECT_FALSE(fs::exists(shot));
   EXPECT_EQ(gHWND, nullptr);
+  EXPECT_TRUE(gScreenshotFailed);
 }
 
 TEST_F(AppShellTest, ScreenshotModeQuitsSilentlyButMarksAFailedWrite)

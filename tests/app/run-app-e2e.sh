@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the application's end-to-end test with private home and settings folders, on a virtual
-# display of its own beside a PulseAudio server of its own whose null sink "ondavel_test" is the
-# only audio device. The test program finds Ondavel through ONDAVEL_PROGRAM.
+# Runs an end-to-end test program of the application with private home and settings folders,
+# on a virtual display of its own beside a PulseAudio server of its own whose null sink
+# "ondavel_test" is the only audio device. The test program finds Ondavel through
+# ONDAVEL_PROGRAM.
 set -uo pipefail
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -8,6 +8,14 @@
 
 #include "tests/instrument/InstrumentTestSupport.h"
 
+#ifdef ONDAVEL_COUNT_MALLOC
+// glibc's own entry points, which the replacements below forward to.
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* __libc_memalign(std::size_t, std::size_t);
+#endif
+
 namespace
 {
 thread_local bool tArmed = false;
@@ -18,12 +26,23 @@ void CountAllocation()
   if (tArmed)
     ++tAllocations;
 }
+
+// The memory under operator new, taken without passing the malloc hook: one allocation
+// counts once, however the compiler inlines the hooks into each other.
+void* UncountedMalloc(std::size_t size)
+{
+#ifdef ONDAVEL_COUNT_MALLOC
+  return __libc_malloc(size);
+#else
+  return std::malloc(size);
+#endif
+}
 }  // namespace
 
 void* operator new(std::size_t size)
 {
   CountAllocation();
-  if (void* p = std::malloc(size ? size : 1))
+  if (void* p = UncountedMalloc(size ? size : 1))
     return p;
   throw std::bad_alloc();
 }
@@ -31,7 +50,7 @@ void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
   CountAllocation();
-  return std::malloc(size ? size : 1);
+  return UncountedMalloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -40,12 +59,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 #ifdef ONDAVEL_COUNT_MALLOC
-// glibc's own entry points, which the replacements below forward to.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* __libc_memalign(std::size_t, std::size_t);
-
 extern "C" void* malloc(std::size_t size)
 {
   CountAllocation();
@@ -98,14 +111,32 @@ TEST(Allocation, RenderingAllocatesNothing)
   }
 }
 
-// The hook itself works: an allocation while armed is counted.
+// The hooks themselves work: each allocation while armed counts once, at every optimisation
+// level (the pointers escape, so no allocation may be left out).
+void* volatile gEscaped = nullptr;
+
 TEST(Allocation, HookCountsWhileArmed)
 {
   tAllocations = 0;
   tArmed = true;
-  std::vector<int>* made = new std::vector<int>(10);
+  auto* made = new std::vector<int>(10);
   tArmed = false;
+  gEscaped = made;
   delete made;
-  EXPECT_EQ(tAllocations, 2);
+  EXPECT_EQ(tAllocations, 2) << "the vector and its elements";
+#ifdef ONDAVEL_COUNT_MALLOC
+  tAllocations = 0;
+  tArmed = true;
+  void* p = std::malloc(16);
+  gEscaped = p;
+  p = std::realloc(p, 4096);
+  gEscaped = p;
+  void* q = std::calloc(4, 8);
+  gEscaped = q;
+  tArmed = false;
+  std::free(p);
+  std::free(q);
+  EXPECT_EQ(tAllocations, 3) << "malloc, realloc and calloc";
+#endif
 }
 }  // namespace

@@ -141,12 +141,35 @@ TEST_F(AutosaveTest, ThePageLoadRestoresTheAutosaveAndTheNextTickPushesIt)
   EXPECT_EQ(ParseScript(scripts.at(kVolume)).numbers, (std::vector<double>{kVolume, 0.7}));
   EXPECT_EQ(scripts.at(kLastSoundParam + 1), SamfdScript(kMsgTagRestoredUIState, "from last run"));
 
-  // The page loads again: the file is read again, and this time the restore marks the state.
+}
+
+TEST_F(AutosaveTest, ALaterPageLoadKeepsUnsavedChangesAndShowsThem)
+{
+  SetParam(plug, kVolume, 70.0);
+  ASSERT_TRUE(plug.SaveAutoState());
+  OpenPage();
+  Tick();
+  // Changes that the autosave does not hold yet.
   SetParam(plug, kVolume, 10.0);
-  plug.mStateDirty = false;
-  view->FinishLoad();
-  EXPECT_EQ(plug.GetParam(kVolume)->Value(), 70.0);
-  EXPECT_TRUE(plug.mStateDirty);
+  Post(kMsgTagUIState, "changed since");
+  TakeScripts();
+
+  for (const char* load : {"reload", "download status"})
+  {
+    SCOPED_TRACE(load);
+    if (std::string(load) == "download status")
+      plug.OnDownloadedFile("/tmp/x");
+    view->FinishLoad();
+    EXPECT_EQ(plug.GetParam(kVolume)->Value(), 10.0);
+    EXPECT_EQ(std::string(plug.mUIStateText.Get()), "changed since");
+    EXPECT_TRUE(plug.mStateDirty);
+    EXPECT_FALSE(plug.mRestorePending);
+    // Description and all values from the kit, the version label, then the current state.
+    const std::vector<std::string> scripts = TakeScripts();
+    ASSERT_EQ(scripts.size(), 1u + kNumParams + 1u + kLastSoundParam + 1u + 1u);
+    EXPECT_EQ(ParseScript(scripts.at(kNumParams + 2 + kVolume)).numbers, (std::vector<double>{kVolume, 0.1}));
+    EXPECT_EQ(scripts.back(), SamfdScript(kMsgTagRestoredUIState, "changed since"));
+  }
 }
 
 TEST_F(AutosaveTest, WithoutAFileNothingIsRestored)

@@ -126,6 +126,25 @@ TEST_F(MessageTest, BytesThatDoNotDecodeKeepTheSampleAndItsPath)
     EXPECT_EQ(plug.mSample.mActiveIndex, active);
     EXPECT_EQ(plug.mSample.mNumFrames[active], 1000);
   }
+  // Data that is not base64 at all is answered the same.
+  view->PostMessage(R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"not base64!"})");
+  EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SAMFD(1, 5, 'AA==')"});
+  EXPECT_STREQ(plug.mSamplePath.Get(), "/earlier/sample.wav");
+  EXPECT_EQ(plug.mSample.mActiveIndex, active);
+}
+
+TEST_F(MessageTest, OtherMessagesWhoseDataIsNotBase64AreDropped)
+{
+  plug.mUIStateText.Set("kept");
+  for (int tag : {kMsgTagUIState, kMsgTagBrowseSample, kMsgTagOpenWebPage})
+  {
+    SCOPED_TRACE(tag);
+    view->PostMessage(R"({"msg":"SAMFUI","msgTag":)" + std::to_string(tag) + R"(,"ctrlTag":0,"data":"@@"})");
+    EXPECT_STREQ(plug.mUIStateText.Get(), "kept");
+    EXPECT_EQ(plug.mPendingDialog, kPendingDialogNone);
+    EXPECT_TRUE(TakeScripts().empty());
+  }
+  EXPECT_TRUE(workspace->opened.empty());
 }
 
 TEST_F(MessageTest, ALoadByPathAnswersThenNamesTheFile)

@@ -32,6 +32,10 @@ public:
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override { calls.push_back("begin " + std::to_string(paramIdx)); }
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { calls.push_back("end " + std::to_string(paramIdx)); }
   void SendMidiMsgFromUI(const iplug::IMidiMsg& msg) override;
+  void OnUndecodableMsgFromUI(int msgTag, int ctrlTag) override
+  {
+    calls.push_back("undecodable " + std::to_string(msgTag) + " " + std::to_string(ctrlTag));
+  }
   bool OnKeyDown(const iplug::IKeyPress& key) override;
   bool OnKeyUp(const iplug::IKeyPress& key) override;
   void OnUIOpen() override

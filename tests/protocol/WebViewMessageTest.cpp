@@ -52,9 +52,6 @@ TEST_F(WebViewTest, MalformedMessagesHaveNoEffect)
     R"({"msg":"SAMFUI","msgTag":1.5,"ctrlTag":0})",
     R"({"msg":"SAMFUI","msgTag":1099511627776,"ctrlTag":0})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":null})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJ"})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YW=j"})",
-    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"@@@@"})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJj)",
     R"({"msg":"SPVFUI","paramIdx":4,"value":0.5})",
     R"({"msg":"SPVFUI","paramIdx":-1,"value":0.5})",
@@ -78,10 +75,61 @@ TEST_F(WebViewTest, MalformedMessagesHaveNoEffect)
   EXPECT_TRUE(view->scripts.empty());
 }
 
-TEST(WebViewMessages, APayloadAboveTheLimitIsRefused)
+// The plug-in learns of a message whose payload is lost, by its tags only.
+TEST_F(WebViewTest, AnUndecodablePayloadIsReportedWithoutIt)
+{
+  const char* messages[] = {
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJ"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YW=j"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"@@@@"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA="})",
+  };
+  for (const char* json : messages)
+  {
+    editor.calls.clear();
+    view->PostMessage(json);
+    EXPECT_EQ(editor.calls, std::vector<std::string>{"undecodable 0 0"}) << json;
+  }
+  editor.calls.clear();
+  view->PostMessage(R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"YWJj!"})");
+  EXPECT_EQ(editor.calls, std::vector<std::string>{"undecodable 5 -1"});
+}
+
+TEST_F(WebViewTest, ThePageTellsItHasDrawnUntilItLoadsAgain)
+{
+  EXPECT_FALSE(editor.IsPageDrawn());
+  view->PostMessage(R"({"msg":"PageDrawn"})");
+  EXPECT_TRUE(editor.IsPageDrawn());
+  EXPECT_TRUE(editor.calls.empty());
+  view->StartLoad();
+  EXPECT_FALSE(editor.IsPageDrawn());
+  view->FinishLoad();
+  view->PostMessageFrom(R"({"msg":"PageDrawn"})", "file:///tmp/elsewhere.html", true);
+  EXPECT_FALSE(editor.IsPageDrawn()) << "only the own page speaks";
+  view->PostMessage(R"({"msg":"PageDrawn"})");
+  editor.LoadHTML("<p>status</p>");
+  EXPECT_FALSE(editor.IsPageDrawn());
+}
+
+TEST_F(WebViewTest, APageThatIsNotThereIsNamedInTheView)
+{
+  EXPECT_EQ(editor.GetMissingPage(), "");
+  editor.LoadFile("missing.html");
+  const std::string missing = editor.GetMissingPage();
+  ASSERT_GE(missing.size(), std::string("/web/missing.html").size());
+  EXPECT_EQ(missing.substr(missing.size() - std::string("/web/missing.html").size()), "/web/missing.html");
+  ASSERT_FALSE(view->loadedHTML.empty());
+  EXPECT_NE(view->loadedHTML.back().find(missing + " was not found"), std::string::npos) << view->loadedHTML.back();
+  editor.LoadFile("index.html");
+  EXPECT_EQ(editor.GetMissingPage(), "");
+}
+
+TEST(WebViewMessages, APayloadAboveTheLimitIsNotDecoded)
 {
   const char* json = R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA=="})";   // 4 bytes
-  EXPECT_FALSE(iplug::ParseWebViewMessage(json, 0, 3));
+  const auto refused = iplug::ParseWebViewMessage(json, 0, 3);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(std::holds_alternative<iplug::UndecodableMsgFromUI>(*refused));
   const auto message = iplug::ParseWebViewMessage(json, 0, 4);
   ASSERT_TRUE(message);
   EXPECT_EQ(std::get<iplug::ArbitraryMsgFromUI>(*message).data.size(), 4u);

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
-import { sendDescriptionAndValues, sendValue, sendMessage } from './support/feed.mjs';
+import { sendDescriptionAndValues, sendValue, sendMessage, waitUntilDrawn } from './support/feed.mjs';
 import { description } from './support/payloads.mjs';
 import { Param } from '../../resources/web/js/params.js';
 
@@ -33,8 +33,30 @@ async function freshPage() {
   if (page) await page.close();
   ({ page, errors } = await openPage(context, server.url));
   await sendDescriptionAndValues(page, params);
+  await waitUntilDrawn(page);
   await posted(page);
 }
+
+const nextFrames = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+}));
+
+test('the page tells once that it has drawn its controls, when every value has arrived', async () => {
+  if (page) await page.close();
+  ({ page, errors } = await openPage(context, server.url));
+  const last = params[params.length - 1];
+  await sendDescriptionAndValues(page, params.slice(0, -1));
+  await nextFrames(page);
+  assert.deepEqual(await posted(page), [], 'a value is still missing');
+  await sendValue(page, last.id, 0.5);
+  await nextFrames(page);
+  assert.deepEqual(await posted(page), [{ msg: 'PageDrawn' }]);
+  assert.equal(await page.locator('#dock .knob').count() > 0, true, 'the controls are there');
+  await sendDescriptionAndValues(page, params);
+  await nextFrames(page);
+  assert.deepEqual(await posted(page), [], 'told once');
+  assert.deepEqual(errors, []);
+});
 
 const kinds = (messages) => messages.map((m) => (m.msg === 'SAMFUI' ? `SAMFUI:${m.msgTag}` : m.msg));
 

@@ -8,7 +8,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
-import { sendDescriptionAndValues, sendValue, startStream, stopStream } from './support/feed.mjs';
+import { sendDescriptionAndValues, sendValue, startStream, stopStream, waitUntilDrawn } from './support/feed.mjs';
 import { description, b64, scopePayload } from './support/payloads.mjs';
 import { kArtifactsDir, kWebDir } from './support/paths.mjs';
 
@@ -41,6 +41,7 @@ async function streamedPage(width, height, deviceScaleFactor = 1, streamMs = kSt
   const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor });
   const { page, errors } = await openPage(context, server.url);
   await sendDescriptionAndValues(page, params);
+  await waitUntilDrawn(page);
   await sendValue(page, idOf('Volume'), 0.6);
   await sendValue(page, idOf('Ch2 Volume'), 0.7);
   await startStream(page);

@@ -244,7 +244,25 @@ function wire() {
   applyUIState();
 }
 
+// ---- First whole frame ----
+// The program waits for the page's first frame that shows its controls with every value the
+// instrument sent (a screenshot is taken then); the page says so once, a frame after the last
+// missing value arrived.
+const valuesSeen = new Set();
+let drawnTold = false;
+
+function noteFirstFrame(name, args) {
+  if (drawnTold || name !== 'SPVFD' || paramsById.size === 0) return;
+  valuesSeen.add(Number(args[0]));
+  if (![...paramsById.keys()].every((id) => valuesSeen.has(id))) return;
+  drawnTold = true;
+  requestAnimationFrame(() => requestAnimationFrame(() => post({ msg: 'PageDrawn' })));
+}
+
 wire();
 window.OndavelPage = { recentFrameTimes: () => scene.recentFrameTimes() };
-window.OndavelBridge.attach(onInstrumentCall);
+window.OndavelBridge.attach((name, args) => {
+  onInstrumentCall(name, args);
+  noteFirstFrame(name, args);
+});
 scene.start();

@@ -16,6 +16,13 @@ export async function sendDescriptionAndValues(page, description) {
   }, [text, samfdSize(text), values]);
 }
 
+// Waits until the page has said that it drew its controls with every value (once, after the
+// values of sendDescriptionAndValues), and takes that message out of the posted ones.
+export async function waitUntilDrawn(page) {
+  await page.waitForFunction(() => window.posted.some((m) => m.msg === 'PageDrawn'));
+  await page.evaluate(() => { window.posted = window.posted.filter((m) => m.msg !== 'PageDrawn'); });
+}
+
 export async function sendValue(page, paramIdx, normalized) {
   await page.evaluate(([i, v]) => window.SPVFD(i, v), [paramIdx, normalized]);
 }
