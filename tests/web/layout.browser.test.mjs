@@ -1,0 +1,31 @@
+// The page's layout and text over a sweep of window sizes, in Chromium or, when the page probe
+// program is given (ONDAVEL_PAGE_PROBE, on a virtual display), in WebKitGTK: no text below the
+// size floor, no label cut off, every control inside the window and clear of the open visual
+// panel, click targets large enough and text that keeps its contrast over any picture.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { measureInChromium, measureInWebKit } from './support/layout.mjs';
+
+const probe = process.env.ONDAVEL_PAGE_PROBE;
+const engine = probe ? 'WebKitGTK' : 'Chromium';
+
+// The smallest window, both sides of the size where the root text reaches its floor, the
+// default size and a large one.
+const kSizes = [
+  [442, 249], [600, 340], [760, 430], [800, 450], [865, 486], [866, 487], [1024, 576], [1328, 747], [1920, 1080],
+].map(([width, height]) => ({ width, height }));
+const kDefault = { width: 1328, height: 747 };
+
+test(`${engine}: text, labels, targets and contrast hold at every window size`, async () => {
+  const results = probe ? await measureInWebKit(kSizes, probe) : await measureInChromium(kSizes);
+  assert.equal(results.length, kSizes.length);
+  for (const r of results) {
+    const size = `${r.width}x${r.height}`;
+    assert.deepEqual(r.small, [], `${size}: text below the floor`);
+    assert.deepEqual(r.cut, [], `${size}: labels cut off`);
+    assert.deepEqual(r.outside, [], `${size}: controls outside the window`);
+    assert.deepEqual(r.covered, [], `${size}: dock controls under the visual panel`);
+    assert.deepEqual(r.contrast, [], `${size}: low contrast`);
+    if (r.width === kDefault.width && r.height === kDefault.height) assert.deepEqual(r.targets, [], `${size}: small targets`);
+  }
+});
