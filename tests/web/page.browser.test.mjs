@@ -130,13 +130,75 @@ test('keys and the wheel move a control, each key or turn one gesture', async ()
   assert.deepEqual(errors, []);
 });
 
-test('double-click returns a control to its default', async () => {
+// Dispatches wheel events on a control: [deltaY, deltaMode] pairs, with Shift when fine.
+async function wheel(name, events, fine = false) {
+  await page.evaluate(([selector, events, fine]) => {
+    const element = document.querySelector(selector);
+    for (const [deltaY, deltaMode] of events) {
+      element.dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode, shiftKey: fine, bubbles: true, cancelable: true }));
+    }
+  }, [`#dock ${control(name)}`, events, fine]);
+}
+
+test('a wheel notch moves one step; touchpad scrolling moves with the distance', async () => {
   await freshPage();
+  const touchpad = (pixels, count) => Array(count).fill([pixels, 0]);
+  const cases = [
+    // name, start, events, fine, end
+    ['Ch2 Volume', 0.5, [[-3, 1]], false, 0.51],
+    ['Ch2 Volume', 0.5, [[1, 2]], false, 0.49],
+    ['Ch2 Volume', 0.5, [[-100, 0]], false, 0.51],
+    ['Ch2 Volume', 0.5, touchpad(-10, 12), false, 0.62],
+    ['Ch2 Volume', 0.5, touchpad(-10, 12), true, 0.512],
+    ['Ch2 Volume', 0.5, touchpad(4, 50), false, 0.3],
+    ['Chord', 0, touchpad(-10, 30), false, 0.25],
+  ];
+  for (const [name, start, events, fine, end] of cases) {
+    await sendValue(page, idOf(name), start);
+    await wheel(name, events, fine);
+    await page.waitForFunction(() => window.posted.some((m) => m.msg === 'EPCFUI'));
+    const messages = await posted(page);
+    const label = `${name} ${events.length}x${events[0]}${fine ? ' fine' : ''}`;
+    assert.equal(messages[0].msg, 'BPCFUI', label);
+    assert.equal(messages.at(-1).msg, 'EPCFUI', label);
+    assert.ok(messages.slice(1, -1).every((m) => m.msg === 'SPVFUI' && m.paramIdx === idOf(name)), label);
+    assert.ok(Math.abs(messages.at(-2).value - end) < 1e-9, `${label}: ${messages.at(-2).value}`);
+  }
+});
+
+test('a key at a limit, a press without a move, a wheel at a limit and a double-click at the default send nothing', async () => {
+  await freshPage();
+  const volume = page.locator(control('Ch2 Volume'));
+  await volume.focus();
+  for (const key of ['ArrowDown', 'PageDown', 'Home']) await page.keyboard.press(key);
+  await wheel('Ch2 Volume', [[100, 0], [40, 0]]);
+  await volume.click();
+  await page.locator(control('Detune')).dblclick();
+  await page.waitForTimeout(400);
+  assert.deepEqual(await posted(page), []);
+
+  // Away from the default a double-click is one gesture of one value.
   await sendValue(page, idOf('Detune'), 0.8);
   await page.locator(control('Detune')).dblclick();
-  const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI' && m.paramIdx === idOf('Detune'));
-  assert.equal(values.at(-1).value, 0.3);
+  assert.deepEqual(await posted(page), [
+    { msg: 'BPCFUI', paramIdx: idOf('Detune') },
+    { msg: 'SPVFUI', paramIdx: idOf('Detune'), value: 0.3 },
+    { msg: 'EPCFUI', paramIdx: idOf('Detune') },
+  ]);
   assert.equal(await page.locator(control('Detune')).getAttribute('aria-valuetext'), '30%');
+});
+
+test('a control is named by its parameter and described by a visible label the name lacks', async () => {
+  await freshPage();
+  const cases = [['Ch2 Env Shape', 'Envelope'], ['Ch2 Doubling', 'Amount'], ['Ch2 Volume', null], ['Mute', null]];
+  for (const [name, described] of cases) {
+    const text = await page.locator(control(name)).evaluate((element) => {
+      const id = element.getAttribute('aria-describedby');
+      return id ? document.getElementById(id).textContent : null;
+    });
+    assert.equal(text, described, name);
+    assert.equal(await page.getByRole(name === 'Mute' ? 'switch' : 'slider', { name, exact: true }).count(), 1, name);
+  }
 });
 
 test('switches, buttons and the product link post their messages', async () => {
