@@ -170,14 +170,11 @@ int main(int argc, char** argv)
   g_timeout_add_seconds(kTimeoutSeconds, OnTimeout, &p);
   gtk_widget_show_all(p.window);
 
-  gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
-  if (!uri)
-  {
-    std::fprintf(stderr, "not a file path: %s\n", argv[1]);
-    return 2;
-  }
+  GFile* page = g_file_new_for_commandline_arg(argv[1]);
+  gchar* uri = g_file_get_uri(page);
   webkit_web_view_load_uri(p.view, uri);
   g_free(uri);
+  g_object_unref(page);
   gtk_main();
   gtk_widget_destroy(p.window);
   return p.result;

@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
 import { sendDescriptionAndValues, sendValue, sendMessage } from './support/feed.mjs';
-import { description } from './support/payloads.mjs';
+import { description, descriptionText } from './support/payloads.mjs';
 import { Param } from '../../resources/web/js/params.js';
 
 const params = description();
@@ -269,6 +269,78 @@ test('a dropped file and a chosen file go out as sample data; the answer shows',
   assert.match(await page.locator('#sample-name').textContent(), /could not be loaded/);
   assert.deepEqual(await posted(page), [], 'a failed load changes no state');
   assert.deepEqual(errors, []);
+});
+
+test('a file shows that it loads at once; an empty, unreadable or too large file says why it is not sent', async () => {
+  await freshPage();
+  // Bytes generated alike here and in the page: more than two slices of reading.
+  const kBig = 2 * 3 * (1 << 20) + 5;
+  const pattern = (n) => Uint8Array.from({ length: n }, (_, i) => (i * 7 + (i >> 11)) & 255);
+  const drop = (name, size) => page.evaluate(([name, size, patternText]) => {
+    const pattern = eval(patternText);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([pattern(size)], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    return document.getElementById('sample-name').textContent;
+  }, [name, size, pattern.toString()]);
+
+  assert.equal(await drop('long rain.wav', kBig), 'Loading long rain.wav…', 'shown before the file is read');
+  await page.waitForFunction(() => window.posted.length > 0);
+  const [sent] = await posted(page);
+  assert.equal(sent.msgTag, 0);
+  assert.ok(sent.data === Buffer.from(pattern(kBig)).toString('base64'), 'the slices join into the whole file');
+
+  assert.equal(await drop('silence.wav', 0), 'silence.wav is empty');
+  assert.equal(await page.locator('#sample-name.is-error').count(), 1);
+
+  // Files the page cannot read or send, given straight to the sample sender.
+  const shown = await page.evaluate(async () => {
+    const { SampleDrop } = await import('./js/sample.js');
+    const statuses = [];
+    const sender = new SampleDrop(() => statuses.push('posted'), (text, className) => statuses.push(`${className} ${text}`));
+    const unreadable = new DOMException('The file is gone', 'NotReadableError');
+    await sender.send({ name: 'gone.wav', size: 10, slice: () => ({ arrayBuffer: () => Promise.reject(unreadable) }) });
+    await sender.send({ name: 'huge.wav', size: 2 ** 31 });
+    return statuses;
+  });
+  assert.deepEqual(shown, [
+    'is-busy Loading gone.wav…',
+    'is-error gone.wav could not be read',
+    'is-error huge.wav is too large: samples up to 1.5 GiB can be sent',
+  ]);
+  assert.deepEqual(await posted(page), []);
+  assert.deepEqual(errors, []);
+});
+
+test('the parameter description survives a start-up queue that overflows', async () => {
+  const early = await context.newPage();
+  const pageErrors = [];
+  early.on('pageerror', (error) => pageErrors.push(error.message));
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await early.route('**/js/main.js', async (route) => {
+    await held;
+    await route.continue();
+  });
+  const loading = early.goto(server.url);
+  await early.waitForFunction(() => typeof window.SAMFD === 'function');
+  const text = Buffer.from(descriptionText()).toString('base64');
+  const scope = Buffer.alloc(2 * 1600 * 4).toString('base64');
+  const name = Buffer.from('Gong.wav').toString('base64');
+  await early.evaluate(([text, scope, name, root]) => {
+    window.SAMFD(-1, text.length + 1, text);
+    for (let i = 0; i < 400; i++) window.SAMFD(9, scope.length + 1, scope);
+    for (let i = 0; i <= 400; i++) window.SPVFD(root, i / 800);
+    window.SAMFD(4, name.length + 1, name);
+  }, [text, scope, name, idOf('Root')]);
+  release();
+  await loading;
+  await early.waitForFunction(() => typeof window.OndavelPage === 'object');
+  assert.equal(await early.locator('[role="slider"], [role="switch"]').count(), params.length);
+  assert.equal(await early.locator(control('Root')).getAttribute('aria-valuetext'), '200 Hz');
+  assert.equal(await early.locator('#sample-name').textContent(), 'Gong.wav');
+  assert.deepEqual(pageErrors, []);
+  await early.close();
 });
 
 test('a sample name and a restored state from the instrument bring the page back', async () => {
