@@ -10,9 +10,10 @@ const probe = process.env.ONDAVEL_PAGE_PROBE;
 const engine = probe ? 'WebKitGTK' : 'Chromium';
 
 // The smallest window, both sides of the size where the root text reaches its floor, the
-// default size and a large one.
+// default size, a large one, and long thin windows.
 const kSizes = [
   [442, 249], [600, 340], [760, 430], [800, 450], [865, 486], [866, 487], [1024, 576], [1328, 747], [1920, 1080],
+  [1920, 249], [442, 1080], [2560, 1440],
 ].map(([width, height]) => ({ width, height }));
 const kDefault = { width: 1328, height: 747 };
 
