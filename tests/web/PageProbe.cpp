@@ -4,12 +4,18 @@
 // and prints the text it returns on a line of its own. The browser tests run it to check the
 // page's layout and text in WebKit as they check it in Chromium.
 //
+// A script may ask for mouse-wheel input instead of returning its result: the text
+// "scroll X Y KIND DELTA..." scrolls at page point (X, Y) with one event per DELTA, each a
+// wheel notch ("notch", +1 down or -1 up) or a fine smooth scroll ("smooth", in notches), as
+// GTK delivers them to the view; the script then runs again at the same size.
+//
 //   ondavel_page_probe PAGE.html SCRIPT.js WIDTHxHEIGHT...
 //
 // Exits 0 when every size was measured, 1 on any failure (reported on stderr).
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +26,8 @@ namespace
 
 constexpr guint kTimeoutSeconds = 90;
 constexpr guint kPollMs = 50;
+constexpr guint kScrollSettleMs = 800;   // longer than the page's wheel gesture lasts
+constexpr const char* kScrollRequest = "scroll ";
 
 struct Size
 {
@@ -45,6 +53,51 @@ void Fail(Probe& p, const std::string& why)
 }
 
 void MeasureNext(Probe& p);
+void OnMeasured(GObject* view, GAsyncResult* result, gpointer data);
+
+gboolean RunScript(gpointer data)
+{
+  Probe& p = *static_cast<Probe*>(data);
+  webkit_web_view_call_async_javascript_function(p.view, p.script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                 nullptr, OnMeasured, data);
+  return G_SOURCE_REMOVE;
+}
+
+// Sends the scroll events of a request to the view as GTK would; false when it is malformed.
+bool Scroll(Probe& p, const std::string& request)
+{
+  std::istringstream words(request.substr(std::strlen(kScrollRequest)));
+  double x = 0.0;
+  double y = 0.0;
+  if (!(words >> x >> y))
+    return false;
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(p.view));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  std::string kind;
+  double delta = 0.0;
+  while (words >> kind >> delta)
+  {
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.send_event = TRUE;
+    event->scroll.time = GDK_CURRENT_TIME;
+    event->scroll.x = x;
+    event->scroll.y = y;
+    if (kind == "notch")
+    {
+      event->scroll.direction = delta > 0 ? GDK_SCROLL_DOWN : GDK_SCROLL_UP;
+    }
+    else
+    {
+      event->scroll.direction = GDK_SCROLL_SMOOTH;
+      event->scroll.delta_y = delta;
+    }
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(GTK_WIDGET(p.view), event);
+    gdk_event_free(event);
+  }
+  return true;
+}
 
 void OnMeasured(GObject* view, GAsyncResult* result, gpointer data)
 {
@@ -58,10 +111,18 @@ void OnMeasured(GObject* view, GAsyncResult* result, gpointer data)
     return;
   }
   char* text = jsc_value_to_string(value);
-  std::printf("%s\n", text);
-  std::fflush(stdout);
+  const std::string answer = text ? text : "";
   g_free(text);
   g_object_unref(value);
+  if (answer.rfind(kScrollRequest, 0) == 0)
+  {
+    if (!Scroll(p, answer))
+      return Fail(p, "not a scroll request: " + answer);
+    g_timeout_add(kScrollSettleMs, RunScript, data);
+    return;
+  }
+  std::printf("%s\n", answer.c_str());
+  std::fflush(stdout);
   ++p.next;
   MeasureNext(p);
 }
@@ -84,8 +145,7 @@ void OnViewport(GObject* view, GAsyncResult* result, gpointer data)
     g_timeout_add(kPollMs, PollViewport, data);
     return;
   }
-  webkit_web_view_call_async_javascript_function(p.view, p.script.c_str(), -1, nullptr, nullptr, nullptr,
-                                                 nullptr, OnMeasured, data);
+  RunScript(data);
 }
 
 // The viewport follows a resize only after the next layout of the window.

@@ -1,10 +1,11 @@
 // The page's layout and text over a sweep of window sizes, in Chromium or, when the page probe
 // program is given (ONDAVEL_PAGE_PROBE, on a virtual display), in WebKitGTK: no text below the
 // size floor, no label cut off, every control inside the window and clear of the open visual
-// panel, click targets large enough and text that keeps its contrast over any picture.
+// panel, click targets large enough and text that keeps its contrast over any picture. In
+// WebKitGTK also the wheel as GTK delivers it (Chromium's wheel is in the page tests).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { measureInChromium, measureInWebKit } from './support/layout.mjs';
+import { measureInChromium, measureInWebKit, wheelInWebKit } from './support/layout.mjs';
 
 const probe = process.env.ONDAVEL_PAGE_PROBE;
 const engine = probe ? 'WebKitGTK' : 'Chromium';
@@ -29,4 +30,14 @@ test(`${engine}: text, labels, targets and contrast hold at every window size`, 
     assert.deepEqual(r.contrast, [], `${size}: low contrast`);
     if (r.width === kDefault.width && r.height === kDefault.height) assert.deepEqual(r.targets, [], `${size}: small targets`);
   }
+});
+
+test('WebKitGTK: a wheel notch moves one step; fine scrolling moves with the distance', { skip: !probe }, async () => {
+  const { moves, gestures } = await wheelInWebKit(probe);
+  const [oneNotch, threeNotches, tenths, fifths, halfDistance] = moves;
+  const near = (a, b) => Math.abs(a - b) < 1e-6;
+  assert.ok(near(oneNotch, 0.01) && near(threeNotches, 0.03), `notches: ${moves}`);
+  assert.ok(tenths > 0 && near(tenths, fifths), `the same distance in small or larger steps: ${moves}`);
+  assert.ok(near(halfDistance * 2, tenths), `half the distance: ${moves}`);
+  assert.deepEqual(gestures, [true, true, true, true, true], 'each scroll is one gesture');
 });

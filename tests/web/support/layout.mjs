@@ -1,5 +1,6 @@
 // Measures the page's layout at a list of window sizes, in Chromium through playwright-core or
-// in WebKitGTK through the page probe program, with the same in-page script (layout-probe.js).
+// in WebKitGTK through the page probe program, with the same in-page script (layout-probe.js);
+// and turns a knob with the wheel in WebKitGTK (wheel-probe.js).
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -18,9 +19,9 @@ function defaultValues() {
   });
 }
 
-function probeScript() {
+function probeScript(name) {
   const feed = { text: Buffer.from(descriptionText(), 'utf8').toString('base64'), values: defaultValues() };
-  return `const kFeed = ${JSON.stringify(feed)};\n${readFileSync(path.join(here, 'layout-probe.js'), 'utf8')}`;
+  return `const kFeed = ${JSON.stringify(feed)};\n${readFileSync(path.join(here, name), 'utf8')}`;
 }
 
 // [{width, height, small, cut, outside, targets, covered, contrast}] in the order of sizes.
@@ -30,7 +31,7 @@ export async function measureInChromium(sizes) {
   try {
     const context = await browser.newContext({ viewport: sizes[0] });
     const { page, errors } = await openPage(context, server.url);
-    const script = probeScript();
+    const script = probeScript('layout-probe.js');
     const results = [];
     for (const size of sizes) {
       await page.setViewportSize(size);
@@ -46,11 +47,20 @@ export async function measureInChromium(sizes) {
 
 const run = promisify(execFile);
 
-export async function measureInWebKit(sizes, probe) {
+async function runInWebKit(probe, name, sizes) {
   mkdirSync(kArtifactsDir, { recursive: true });
-  const scriptFile = path.join(kArtifactsDir, 'layout-probe.webkit.js');
-  writeFileSync(scriptFile, probeScript());
+  const scriptFile = path.join(kArtifactsDir, `${path.basename(name, '.js')}.webkit.js`);
+  writeFileSync(scriptFile, probeScript(name));
   const args = [path.join(kWebDir, 'index.html'), scriptFile, ...sizes.map((s) => `${s.width}x${s.height}`)];
   const { stdout } = await run(probe, args, { timeout: 120000, maxBuffer: 16 << 20 });
   return stdout.trim().split('\n').map((line) => JSON.parse(line));
+}
+
+export const measureInWebKit = (sizes, probe) => runInWebKit(probe, 'layout-probe.js', sizes);
+
+// {moves, gestures}: how far each scroll of wheel-probe.js moved the knob, and whether each
+// formed one gesture.
+export async function wheelInWebKit(probe) {
+  const [result] = await runInWebKit(probe, 'wheel-probe.js', [{ width: 1328, height: 747 }]);
+  return result;
 }
