@@ -71,8 +71,8 @@ export function base64ToBytes(text) {
 
 // Writes the base64 text of bytes as ASCII codes into target at offset and returns the
 // offset after it; bytes must be whole 3-byte groups unless they are the last of the data.
-// A file of hundreds of megabytes is encoded piece by piece into one buffer this way and
-// becomes text in a single step at the end, instead of through a join of many strings.
+// A file of hundreds of megabytes is encoded piece by piece into reused buffers this way,
+// a few large texts instead of thousands of small ones.
 const kAlphabetCodes = Uint8Array.from(kAlphabet, (c) => c.charCodeAt(0));
 
 export function base64EncodeInto(bytes, target, offset) {

@@ -12,8 +12,9 @@ import { MsgTag, arbitraryTextMessage, asciiText, base64EncodeInto, base64Encode
 const kMessageRoomChars = 1024;
 export const kMaxSampleBytes = 3 * Math.floor((2 ** 31 - 1 - kMessageRoomChars) / 4);
 const kMaxSampleText = `${(kMaxSampleBytes / 2 ** 30).toFixed(1)} GiB`;
-// The file is read in parts and encoded in pieces of whole 3-byte groups into one buffer of
-// base64 codes; encoding runs for a short turn and then lets the page draw and answer.
+// The file is read in parts; each part is encoded in pieces of whole 3-byte groups into a
+// buffer of base64 codes and becomes one text, so the parts' texts join without padding
+// between them. Encoding runs for a short turn and then lets the page draw and answer.
 const kReadPartBytes = 3 * (1 << 22);
 const kPieceBytes = 3 * (1 << 16);
 const kTurnMs = 30;
@@ -60,11 +61,12 @@ export class SampleDrop {
 
   // The file's base64 text; null when a newer file took over.
   async encode(file, ticket) {
-    const codes = new Uint8Array(base64EncodedLength(file.size));
-    let written = 0;
+    const codes = new Uint8Array(base64EncodedLength(Math.min(file.size, kReadPartBytes)));
+    const texts = [];
     let turnStart = performance.now();
     for (let part = 0; part < file.size; part += kReadPartBytes) {
       const bytes = new Uint8Array(await file.slice(part, part + kReadPartBytes).arrayBuffer());
+      let written = 0;
       for (let offset = 0; offset < bytes.length; offset += kPieceBytes) {
         if (ticket !== this.sending) return null;
         written = base64EncodeInto(bytes.subarray(offset, offset + kPieceBytes), codes, written);
@@ -73,8 +75,9 @@ export class SampleDrop {
           turnStart = performance.now();
         }
       }
+      texts.push(asciiText(codes.subarray(0, written)));
     }
-    return ticket === this.sending ? asciiText(codes.subarray(0, written)) : null;
+    return ticket === this.sending ? texts.join('') : null;
   }
 
   // The name of the file the latest answer is about, once.
