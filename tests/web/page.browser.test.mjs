@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startServer, launchBrowser, openPage, posted } from './support/browser.mjs';
 import { sendDescriptionAndValues, sendValue, sendMessage, waitUntilDrawn } from './support/feed.mjs';
-import { description } from './support/payloads.mjs';
+import { description, descriptionText } from './support/payloads.mjs';
 import { Param } from '../../resources/web/js/params.js';
 
 const params = description();
@@ -152,13 +152,75 @@ test('keys and the wheel move a control, each key or turn one gesture', async ()
   assert.deepEqual(errors, []);
 });
 
-test('double-click returns a control to its default', async () => {
+// Dispatches wheel events on a control: [deltaY, deltaMode] pairs, with Shift when fine.
+async function wheel(name, events, fine = false) {
+  await page.evaluate(([selector, events, fine]) => {
+    const element = document.querySelector(selector);
+    for (const [deltaY, deltaMode] of events) {
+      element.dispatchEvent(new WheelEvent('wheel', { deltaY, deltaMode, shiftKey: fine, bubbles: true, cancelable: true }));
+    }
+  }, [`#dock ${control(name)}`, events, fine]);
+}
+
+test('a wheel notch moves one step; touchpad scrolling moves with the distance', async () => {
   await freshPage();
+  const touchpad = (pixels, count) => Array(count).fill([pixels, 0]);
+  const cases = [
+    // name, start, events, fine, end
+    ['Ch2 Volume', 0.5, [[-3, 1]], false, 0.51],
+    ['Ch2 Volume', 0.5, [[1, 2]], false, 0.49],
+    ['Ch2 Volume', 0.5, [[-100, 0]], false, 0.51],
+    ['Ch2 Volume', 0.5, touchpad(-10, 12), false, 0.62],
+    ['Ch2 Volume', 0.5, touchpad(-10, 12), true, 0.512],
+    ['Ch2 Volume', 0.5, touchpad(4, 50), false, 0.3],
+    ['Chord', 0, touchpad(-10, 30), false, 0.25],
+  ];
+  for (const [name, start, events, fine, end] of cases) {
+    await sendValue(page, idOf(name), start);
+    await wheel(name, events, fine);
+    await page.waitForFunction(() => window.posted.some((m) => m.msg === 'EPCFUI'));
+    const messages = await posted(page);
+    const label = `${name} ${events.length}x${events[0]}${fine ? ' fine' : ''}`;
+    assert.equal(messages[0].msg, 'BPCFUI', label);
+    assert.equal(messages.at(-1).msg, 'EPCFUI', label);
+    assert.ok(messages.slice(1, -1).every((m) => m.msg === 'SPVFUI' && m.paramIdx === idOf(name)), label);
+    assert.ok(Math.abs(messages.at(-2).value - end) < 1e-9, `${label}: ${messages.at(-2).value}`);
+  }
+});
+
+test('a key at a limit, a press without a move, a wheel at a limit and a double-click at the default send nothing', async () => {
+  await freshPage();
+  const volume = page.locator(control('Ch2 Volume'));
+  await volume.focus();
+  for (const key of ['ArrowDown', 'PageDown', 'Home']) await page.keyboard.press(key);
+  await wheel('Ch2 Volume', [[100, 0], [40, 0]]);
+  await volume.click();
+  await page.locator(control('Detune')).dblclick();
+  await page.waitForTimeout(400);
+  assert.deepEqual(await posted(page), []);
+
+  // Away from the default a double-click is one gesture of one value.
   await sendValue(page, idOf('Detune'), 0.8);
   await page.locator(control('Detune')).dblclick();
-  const values = (await posted(page)).filter((m) => m.msg === 'SPVFUI' && m.paramIdx === idOf('Detune'));
-  assert.equal(values.at(-1).value, 0.3);
+  assert.deepEqual(await posted(page), [
+    { msg: 'BPCFUI', paramIdx: idOf('Detune') },
+    { msg: 'SPVFUI', paramIdx: idOf('Detune'), value: 0.3 },
+    { msg: 'EPCFUI', paramIdx: idOf('Detune') },
+  ]);
   assert.equal(await page.locator(control('Detune')).getAttribute('aria-valuetext'), '30%');
+});
+
+test('a control is named by its parameter and described by a visible label the name lacks', async () => {
+  await freshPage();
+  const cases = [['Ch2 Env Shape', 'Envelope'], ['Ch2 Doubling', 'Amount'], ['Ch2 Volume', null], ['Mute', null]];
+  for (const [name, described] of cases) {
+    const text = await page.locator(control(name)).evaluate((element) => {
+      const id = element.getAttribute('aria-describedby');
+      return id ? document.getElementById(id).textContent : null;
+    });
+    assert.equal(text, described, name);
+    assert.equal(await page.getByRole(name === 'Mute' ? 'switch' : 'slider', { name, exact: true }).count(), 1, name);
+  }
 });
 
 test('switches, buttons and the product link post their messages', async () => {
@@ -229,6 +291,78 @@ test('a dropped file and a chosen file go out as sample data; the answer shows',
   assert.match(await page.locator('#sample-name').textContent(), /could not be loaded/);
   assert.deepEqual(await posted(page), [], 'a failed load changes no state');
   assert.deepEqual(errors, []);
+});
+
+test('a file shows that it loads at once; an empty, unreadable or too large file says why it is not sent', async () => {
+  await freshPage();
+  // Bytes generated alike here and in the page: more than two slices of reading.
+  const kBig = 2 * 3 * (1 << 20) + 5;
+  const pattern = (n) => Uint8Array.from({ length: n }, (_, i) => (i * 7 + (i >> 11)) & 255);
+  const drop = (name, size) => page.evaluate(([name, size, patternText]) => {
+    const pattern = eval(patternText);
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([pattern(size)], name));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    return document.getElementById('sample-name').textContent;
+  }, [name, size, pattern.toString()]);
+
+  assert.equal(await drop('long rain.wav', kBig), 'Loading long rain.wav…', 'shown before the file is read');
+  await page.waitForFunction(() => window.posted.length > 0);
+  const [sent] = await posted(page);
+  assert.equal(sent.msgTag, 0);
+  assert.ok(sent.data === Buffer.from(pattern(kBig)).toString('base64'), 'the slices join into the whole file');
+
+  assert.equal(await drop('silence.wav', 0), 'silence.wav is empty');
+  assert.equal(await page.locator('#sample-name.is-error').count(), 1);
+
+  // Files the page cannot read or send, given straight to the sample sender.
+  const shown = await page.evaluate(async () => {
+    const { SampleDrop } = await import('./js/sample.js');
+    const statuses = [];
+    const sender = new SampleDrop(() => statuses.push('posted'), (text, className) => statuses.push(`${className} ${text}`));
+    const unreadable = new DOMException('The file is gone', 'NotReadableError');
+    await sender.send({ name: 'gone.wav', size: 10, slice: () => ({ arrayBuffer: () => Promise.reject(unreadable) }) });
+    await sender.send({ name: 'huge.wav', size: 2 ** 31 });
+    return statuses;
+  });
+  assert.deepEqual(shown, [
+    'is-busy Loading gone.wav…',
+    'is-error gone.wav could not be read',
+    'is-error huge.wav is too large: samples up to 1.5 GiB can be sent',
+  ]);
+  assert.deepEqual(await posted(page), []);
+  assert.deepEqual(errors, []);
+});
+
+test('the parameter description survives a start-up queue that overflows', async () => {
+  const early = await context.newPage();
+  const pageErrors = [];
+  early.on('pageerror', (error) => pageErrors.push(error.message));
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await early.route('**/js/main.js', async (route) => {
+    await held;
+    await route.continue();
+  });
+  const loading = early.goto(server.url);
+  await early.waitForFunction(() => typeof window.SAMFD === 'function');
+  const text = Buffer.from(descriptionText()).toString('base64');
+  const scope = Buffer.alloc(2 * 1600 * 4).toString('base64');
+  const name = Buffer.from('Gong.wav').toString('base64');
+  await early.evaluate(([text, scope, name, root]) => {
+    window.SAMFD(-1, text.length + 1, text);
+    for (let i = 0; i < 400; i++) window.SAMFD(9, scope.length + 1, scope);
+    for (let i = 0; i <= 400; i++) window.SPVFD(root, i / 800);
+    window.SAMFD(4, name.length + 1, name);
+  }, [text, scope, name, idOf('Root')]);
+  release();
+  await loading;
+  await early.waitForFunction(() => typeof window.OndavelPage === 'object');
+  assert.equal(await early.locator('[role="slider"], [role="switch"]').count(), params.length);
+  assert.equal(await early.locator(control('Root')).getAttribute('aria-valuetext'), '200 Hz');
+  assert.equal(await early.locator('#sample-name').textContent(), 'Gong.wav');
+  assert.deepEqual(pageErrors, []);
+  await early.close();
 });
 
 test('a sample name and a restored state from the instrument bring the page back', async () => {

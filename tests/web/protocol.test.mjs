@@ -14,6 +14,12 @@ test('base64 agrees with the standard encoding for every tail length', () => {
     const bytes = Buffer.from(Array.from({ length }, (_, i) => (i * 151 + 7) & 0xff));
     const text = bytes.toString('base64');
     assert.equal(protocol.bytesToBase64(new Uint8Array(bytes)), text, `encode ${length}`);
+    // Piece by piece into one buffer of codes: pieces of whole groups, the last one any length.
+    const codes = new Uint8Array(protocol.base64EncodedLength(length));
+    let written = 0;
+    for (let offset = 0; offset < length; offset += 6) written = protocol.base64EncodeInto(bytes.subarray(offset, offset + 6), codes, written);
+    assert.equal(written, text.length, `pieces ${length}`);
+    assert.equal(protocol.asciiText(codes), text, `pieces ${length}`);
     assert.deepEqual(Buffer.from(protocol.base64ToBytes(text)), bytes, `decode ${length}`);
     assert.equal(protocol.base64DecodedLength(text), length);
   }

@@ -1,13 +1,29 @@
 // Controls bound to one parameter each: knobs for the sound, sliders for the visual settings,
 // switches for two-valued parameters. A control owns its element and its pointer and keyboard
 // handling, and reports every change as a gesture (begin, values, end) to its owner; it shows
-// the value the owner sets, so the instrument's own updates land in the same place.
+// the value the owner sets, so the instrument's own updates land in the same place. A gesture
+// opens with its first change of value, so a press, a key or a wheel turn that changes
+// nothing sends nothing.
 
 const kKnobDragPixels = 220;      // a full turn of the knob over this many pixels of drag
 const kFineFactor = 0.1;          // with Shift held, moves are ten times finer
 const kArrowFraction = 0.01;      // arrow keys move 1 % of the range
 const kPageFraction = 0.1;        // PageUp and PageDown move 10 %
 const kWheelIdleMs = 300;         // a wheel gesture ends when the wheel rests this long
+// A mouse wheel sends one event per notch: in lines or pages, or many pixels at once (about
+// 100 in Chromium, 120 in the legacy wheelDelta of both engines). Each notch moves one arrow
+// step. A touchpad sends many small pixel deltas; they move in proportion to the distance.
+const kWheelNotchPixels = 100;
+const kWheelNotchLegacyDelta = 120;
+const kWheelPixelsPerRange = 1000; // touchpad scrolling crosses the whole range over this distance
+
+// The parameter's name stays the accessible name; a visible label that the name does not
+// already hold becomes its description, so a screen reader says both.
+function describeByLabel(element, param, labelElement) {
+  if (param.name.toLowerCase().includes(param.label.toLowerCase())) return;
+  labelElement.id = `param-label-${param.id}`;
+  element.setAttribute('aria-describedby', labelElement.id);
+}
 
 function make(tag, className, parent) {
   const element = document.createElement(tag);
@@ -22,36 +38,56 @@ class ParamControl {
     this.param = param;
     this.gesture = gesture;
     this.dragging = false;
+    this.inGesture = false;
     this.wheelTimer = 0;
+    this.wheelRaw = 0;   // unsnapped position of a touchpad scroll, so small moves add up
   }
 
-  // Each wheel notch moves like an arrow key; the notches of one turn form one gesture.
+  // Sends a new value, opening the gesture first; false when the value stays as it is.
+  change(normalized) {
+    const p = this.param;
+    const n = p.snapNormalized(Math.min(1, Math.max(0, normalized)));
+    if (n === p.normalized) return false;
+    if (!this.inGesture) {
+      this.inGesture = true;
+      this.gesture(p, 'begin', p.normalized);
+    }
+    this.gesture(p, 'set', n);
+    return true;
+  }
+
+  endGesture() {
+    if (!this.inGesture) return;
+    this.inGesture = false;
+    this.gesture(this.param, 'end', this.param.normalized);
+  }
+
+  // The moves of one wheel turn or one scroll form one gesture.
   onWheel(event) {
     if (this.dragging || event.deltaY === 0) return;
     event.preventDefault();
     const p = this.param;
-    const step = p.stepped ? 1 / p.stepCount : kArrowFraction * (event.shiftKey ? kFineFactor : 1);
-    const n = p.snapNormalized(Math.min(1, Math.max(0, p.normalized - Math.sign(event.deltaY) * step)));
-    if (!this.wheelTimer) this.gesture(p, 'begin', p.normalized);
+    const fine = event.shiftKey ? kFineFactor : 1;
+    const notch = event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL || Math.abs(event.deltaY) >= kWheelNotchPixels
+      || Math.abs(event.wheelDeltaY || 0) >= kWheelNotchLegacyDelta;
+    if (!this.wheelTimer) this.wheelRaw = p.normalized;
+    if (notch) {
+      const step = p.stepped ? 1 / p.stepCount : kArrowFraction * fine;
+      this.wheelRaw = p.snapNormalized(p.normalized - Math.sign(event.deltaY) * step);
+    } else {
+      this.wheelRaw = Math.min(1, Math.max(0, this.wheelRaw - (event.deltaY / kWheelPixelsPerRange) * fine));
+    }
+    this.change(this.wheelRaw);
     clearTimeout(this.wheelTimer);
     this.wheelTimer = setTimeout(() => {
       this.wheelTimer = 0;
-      this.gesture(p, 'end', p.normalized);
+      this.endGesture();
     }, kWheelIdleMs);
-    if (n !== p.normalized) this.gesture(p, 'set', n);
   }
 
-  // A whole gesture of one step: begin, the new value, end.
+  // A whole gesture of one step: begin, the new value, end; nothing when the value stays.
   commit(normalized) {
-    const n = this.param.snapNormalized(normalized);
-    this.gesture(this.param, 'begin', n);
-    if (n !== this.param.normalized) this.gesture(this.param, 'set', n);
-    this.gesture(this.param, 'end', n);
-  }
-
-  moveDuringDrag(normalized) {
-    const n = this.param.snapNormalized(normalized);
-    if (n !== this.param.normalized) this.gesture(this.param, 'set', n);
+    if (this.change(normalized) && !this.dragging && !this.wheelTimer) this.endGesture();
   }
 
   keyTarget(event) {
@@ -107,7 +143,6 @@ class ParamControl {
     this.element.setPointerCapture(event.pointerId);
     this.dragging = true;
     this.element.classList.add('is-dragging');
-    this.gesture(this.param, 'begin', this.param.normalized);
     this.startDrag(event);
   }
 
@@ -121,7 +156,7 @@ class ParamControl {
     this.dragging = false;
     this.element.classList.remove('is-dragging');
     if (this.element.hasPointerCapture(event.pointerId)) this.element.releasePointerCapture(event.pointerId);
-    this.gesture(this.param, 'end', this.param.normalized);
+    if (!this.wheelTimer) this.endGesture();
   }
 
   showValue() {
@@ -150,11 +185,13 @@ export class Knob extends ParamControl {
     make('div', 'knob-ring', dial);
     const cap = make('div', 'knob-cap', dial);
     make('i', 'knob-pointer', cap);
-    make('div', 'knob-label', root).textContent = param.label;
+    const label = make('div', 'knob-label', root);
+    label.textContent = param.label;
     this.valueElement = make('div', 'knob-value', root);
     if (param.texts) root.classList.add('is-stepped');
     this.element = root;
     this.attachSliderBehaviour(root);
+    describeByLabel(root, param, label);
     this.setAriaRange();
     this.showValue();
   }
@@ -173,7 +210,7 @@ export class Knob extends ParamControl {
     const scale = a.fine ? kFineFactor : 1;
     // Stepped knobs keep the unsnapped position so slow drags still reach the next step.
     this.rawNormalized = Math.min(1, Math.max(0, a.n + (pixels / kKnobDragPixels) * scale));
-    this.moveDuringDrag(this.rawNormalized);
+    this.change(this.rawNormalized);
   }
 
   onPointerUp(event) {
@@ -190,13 +227,15 @@ export class Slider extends ParamControl {
     const root = make('div', 'slider');
     root.dataset.param = param.name;
     const head = make('div', 'slider-head', root);
-    make('span', 'slider-label', head).textContent = param.label;
+    const label = make('span', 'slider-label', head);
+    label.textContent = param.label;
     this.valueElement = make('span', 'slider-value', head);
     this.track = make('div', 'slider-track', root);
     make('div', 'slider-fill', this.track);
     make('div', 'slider-thumb', this.track);
     this.element = root;
     this.attachSliderBehaviour(root);
+    describeByLabel(root, param, label);
     this.setAriaRange();
     this.showValue();
   }
@@ -208,7 +247,7 @@ export class Slider extends ParamControl {
 
   startDrag(event) {
     this.anchor = { x: event.clientX, n: this.param.normalized, fine: event.shiftKey };
-    if (!event.shiftKey) this.moveDuringDrag(this.positionOf(event));
+    if (!event.shiftKey) this.change(this.positionOf(event));
   }
 
   drag(event) {
@@ -217,12 +256,12 @@ export class Slider extends ParamControl {
       return;
     }
     if (!this.anchor.fine) {
-      this.moveDuringDrag(this.positionOf(event));
+      this.change(this.positionOf(event));
       return;
     }
     const width = this.track.getBoundingClientRect().width || 1;
     const n = this.anchor.n + ((event.clientX - this.anchor.x) / width) * kFineFactor;
-    this.moveDuringDrag(Math.min(1, Math.max(0, n)));
+    this.change(Math.min(1, Math.max(0, n)));
   }
 }
 
@@ -237,7 +276,9 @@ export class Switch {
     root.setAttribute('role', 'switch');
     root.setAttribute('aria-label', param.name);
     make('span', 'switch-light', root);
-    make('span', 'switch-label', root).textContent = param.label;
+    const label = make('span', 'switch-label', root);
+    label.textContent = param.label;
+    describeByLabel(root, param, label);
     root.addEventListener('click', () => {
       const n = this.param.normalized >= 0.5 ? 0 : 1;
       this.gesture(this.param, 'begin', n);

@@ -16,6 +16,7 @@ import { Scene } from './visuals/scene.js';
 
 const kMidiFlashMs = 140;
 const kStatusMs = 4000;
+const kStatusHeld = -1;   // the status timer's value while a status waits for what follows
 const kNoSampleText = 'Drop a sample anywhere';
 
 const $ = (id) => document.getElementById(id);
@@ -114,19 +115,20 @@ function showSampleName() {
   element.classList.remove('is-error', 'is-busy');
 }
 
-function showStatus(text, className) {
+// A status shows for ms milliseconds, or until the next status or answer when ms is 0.
+function showStatus(text, className, ms = kStatusMs) {
   const element = $('sample-name');
   clearTimeout(statusTimer);
   element.textContent = text;
   element.classList.remove('is-empty', 'is-error', 'is-busy');
   element.classList.add(className);
-  statusTimer = setTimeout(() => {
+  statusTimer = ms > 0 ? setTimeout(() => {
     statusTimer = 0;
     showSampleName();
-  }, kStatusMs);
+  }, ms) : kStatusHeld;
 }
 
-const sampleDrop = new SampleDrop(post, (name) => showStatus(`Loading ${name}…`, 'is-busy'));
+const sampleDrop = new SampleDrop(post, showStatus);
 
 function onSampleLoaded(ok) {
   const name = sampleDrop.takePendingName();

@@ -69,17 +69,44 @@ export function base64ToBytes(text) {
   return n === bytes.length ? bytes : bytes.subarray(0, n);
 }
 
-// Files of many megabytes go out this way: the native btoa on chunks of whole 3-byte groups,
-// so no chunk carries padding and the pieces join into one text.
-const kEncodeChunkBytes = 3 * 8192;
+// Writes the base64 text of bytes as ASCII codes into target at offset and returns the
+// offset after it; bytes must be whole 3-byte groups unless they are the last of the data.
+// A file of hundreds of megabytes is encoded piece by piece into reused buffers this way,
+// a few large texts instead of thousands of small ones.
+const kAlphabetCodes = Uint8Array.from(kAlphabet, (c) => c.charCodeAt(0));
+
+export function base64EncodeInto(bytes, target, offset) {
+  let out = offset;
+  const whole = bytes.length - (bytes.length % 3);
+  for (let i = 0; i < whole; i += 3) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    target[out] = kAlphabetCodes[v >> 18];
+    target[out + 1] = kAlphabetCodes[(v >> 12) & 63];
+    target[out + 2] = kAlphabetCodes[(v >> 6) & 63];
+    target[out + 3] = kAlphabetCodes[v & 63];
+    out += 4;
+  }
+  if (whole < bytes.length) {
+    const two = bytes.length - whole === 2;
+    const v = (bytes[whole] << 16) | (two ? bytes[whole + 1] << 8 : 0);
+    target[out] = kAlphabetCodes[v >> 18];
+    target[out + 1] = kAlphabetCodes[(v >> 12) & 63];
+    target[out + 2] = two ? kAlphabetCodes[(v >> 6) & 63] : 61 /* '=' */;
+    target[out + 3] = 61;
+    out += 4;
+  }
+  return out;
+}
+
+export const base64EncodedLength = (byteCount) => 4 * Math.ceil(byteCount / 3);
+
+// ASCII codes to text; every base64 code is ASCII, which this decoder maps unchanged.
+const asciiDecoder = new TextDecoder('ascii');
+export const asciiText = (codes) => asciiDecoder.decode(codes);
 
 export function bytesToBase64(bytes) {
-  const pieces = [];
-  for (let i = 0; i < bytes.length; i += kEncodeChunkBytes) {
-    const chunk = bytes.subarray(i, i + kEncodeChunkBytes);
-    pieces.push(btoa(String.fromCharCode.apply(null, chunk)));
-  }
-  return pieces.join('');
+  const codes = new Uint8Array(base64EncodedLength(bytes.length));
+  return asciiText(codes.subarray(0, base64EncodeInto(bytes, codes, 0)));
 }
 
 const utf8Decoder = new TextDecoder('utf-8');
@@ -145,8 +172,13 @@ export function parseParamDescription(jsonText) {
 // ---- Messages to the instrument ----
 
 export function arbitraryMessage(msgTag, bytes) {
+  return arbitraryTextMessage(msgTag, bytes && bytes.length > 0 ? bytesToBase64(bytes) : '');
+}
+
+// The same with a payload already in base64 (a large file, encoded piece by piece).
+export function arbitraryTextMessage(msgTag, base64Text) {
   const message = { msg: 'SAMFUI', msgTag, ctrlTag: -1 };
-  if (bytes && bytes.length > 0) message.data = bytesToBase64(bytes);
+  if (base64Text) message.data = base64Text;
   return message;
 }
 
