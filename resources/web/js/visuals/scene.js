@@ -1,19 +1,35 @@
-// The drawing loop: two canvases behind the controls, redrawn on every animation frame.
-// The background canvas is small and stretched by the browser, which blurs it into soft
-// light for free; the main canvas has the display's full pixel density and keeps a fading
-// trace of earlier frames, so moving light leaves trails.
+// The drawing loop. Where nothing composites the page's layers, every changed pixel of a
+// frame is painted again with everything above and below it, so the loop keeps the changing
+// area small:
+// - the backdrop is small, stretched by the browser (which blurs it into soft light for
+//   free) and drawn again only when its settings or the window change, and once a second
+//   for its slow drift and the music's loudness;
+// - the views draw on a canvas that ends where the sound dock begins, so the dock is not
+//   painted again every frame; the canvas keeps a fading trace of earlier frames, so moving
+//   light leaves trails, and its lower edge fades out above the dock;
+// - sizes come from a ResizeObserver, never from layout reads during a frame;
+// - a governor lowers the views' density while frames run long, and raises it again.
+// Views draw in window coordinates; the canvas shows the window's upper part.
 
-import { drawBackground, fadeTrails } from './background.js';
+import { drawBackground, fadeTrails, fadeLowerEdge, kBackgroundSettings } from './background.js';
 import { SpectrumView } from './spectrum.js';
 import { FlowView } from './flow.js';
 import { ParticleView } from './particles.js';
 
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
+const kBackgroundEverySeconds = 1;
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
-const kBackgroundEvery = 2;
 const kFadeEvery = 2;
 const kReferenceHeight = 747;        // sizes in the views are set for a view this high
+const kEdgeFadeCssPixels = 28;
+// The governor: frame intervals are smoothed over about kIntervalSmoothing frames; density
+// falls by kQualityStep while they stay above kSlowFrameMs and rises again below kFastFrameMs.
+const kIntervalSmoothing = 20;
+const kSlowFrameMs = 24;
+const kFastFrameMs = 19;
+const kQualityStep = 0.02;
+const kMinQuality = 0.4;
 
 export class Scene {
   constructor(backCanvas, mainCanvas) {
@@ -30,14 +46,20 @@ export class Scene {
     this.frameTimes = new Float32Array(kFrameRingSize);
     this.frameCount = 0;
     this.sinceFade = 0;
-    this.size = { width: 0, height: 0, dpr: 1 };
+    this.sinceBackground = 0;
+    this.backgroundStale = true;
+    this.interval = 1000 / 60;
+    // CSS sizes as last observed, and the device-pixel sizes the canvases were fitted to.
+    this.observed = { width: 0, height: 0, canvasHeight: 0 };
+    this.size = { width: 0, height: 0, canvasHeight: 0, dpr: 0 };
     this.frame = (stamp) => this.draw(stamp);
     // What the views get each frame; one object, refilled, so drawing makes no garbage.
-    this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, value: (name, fallback) => this.value(name, fallback) };
+    this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, quality: 1, value: (name, fallback) => this.value(name, fallback) };
   }
 
   // Plain values of parameters by name; the views read what they need.
   setValue(name, plain) {
+    if (kBackgroundSettings.has(name) && this.values.get(name) !== plain) this.backgroundStale = true;
     this.values.set(name, plain);
   }
 
@@ -47,51 +69,79 @@ export class Scene {
   }
 
   start() {
+    const observer = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const { width, height } = entry.contentRect;
+        if (entry.target === this.back) {
+          this.observed.width = width;
+          this.observed.height = height;
+        } else {
+          this.observed.canvasHeight = height;
+        }
+      }
+    });
+    observer.observe(this.back);
+    observer.observe(this.main);
     requestAnimationFrame(this.frame);
   }
 
   fit() {
     const dpr = window.devicePixelRatio || 1;
-    const width = this.main.clientWidth;
-    const height = this.main.clientHeight;
+    const o = this.observed;
     const s = this.size;
-    if (width === s.width && height === s.height && dpr === s.dpr) return false;
-    s.width = width;
-    s.height = height;
+    if (o.width === s.width && o.height === s.height && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
+    s.width = o.width;
+    s.height = o.height;
+    s.canvasHeight = o.canvasHeight;
     s.dpr = dpr;
-    this.main.width = Math.max(1, Math.round(width * dpr));
-    this.main.height = Math.max(1, Math.round(height * dpr));
-    this.back.width = Math.max(1, Math.ceil(width * kBackgroundScale));
-    this.back.height = Math.max(1, Math.ceil(height * kBackgroundScale));
+    this.main.width = Math.max(1, Math.round(o.width * dpr));
+    this.main.height = Math.max(1, Math.round(o.canvasHeight * dpr));
+    this.back.width = Math.max(1, Math.ceil(o.width * kBackgroundScale));
+    this.back.height = Math.max(1, Math.ceil(o.height * kBackgroundScale));
     return true;
+  }
+
+  // Lowers the density while frames run long and raises it again once they are quick.
+  govern(stamp) {
+    if (this.lastStamp) this.interval += (stamp - this.lastStamp - this.interval) / kIntervalSmoothing;
+    const frame = this.frameInfo;
+    if (this.interval > kSlowFrameMs) frame.quality = Math.max(kMinQuality, frame.quality - kQualityStep);
+    else if (this.interval < kFastFrameMs) frame.quality = Math.min(1, frame.quality + kQualityStep);
   }
 
   draw(stamp) {
     requestAnimationFrame(this.frame);
     const begin = performance.now();
     const dt = this.lastStamp ? Math.min(kMaxFrameSeconds, (stamp - this.lastStamp) / 1000) : 0;
+    this.govern(stamp);
     this.lastStamp = stamp;
     this.time += dt;
     const resized = this.fit();
     const frame = this.frameInfo;
+    const dpr = this.size.dpr;
     frame.width = this.main.width;
-    frame.height = this.main.height;
+    frame.height = Math.round(this.size.height * dpr);
     frame.scale = Math.min(frame.width, frame.height) / kReferenceHeight;
-    frame.dpr = this.size.dpr;
+    frame.dpr = dpr;
     frame.dt = dt;
     frame.time = this.time;
-    // The blurred background changes slowly: every other frame is enough.
-    if (resized || this.frameCount % kBackgroundEvery === 0) drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
+    this.sinceBackground += dt;
+    if (resized || this.backgroundStale || this.sinceBackground >= kBackgroundEverySeconds) {
+      drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
+      this.backgroundStale = false;
+      this.sinceBackground = 0;
+    }
     // Fading the whole canvas costs as much as all the views together; every other frame,
     // by the time of two, looks the same.
     this.sinceFade += dt;
     if (this.frameCount % kFadeEvery === 0) {
-      fadeTrails(frame, this.frameCount / kFadeEvery, this.sinceFade);
+      fadeTrails(frame, this.main.height, this.frameCount / kFadeEvery, this.sinceFade);
       this.sinceFade = 0;
     }
     this.flow.draw(frame);
     this.spectrum.draw(frame);
     this.particles.draw(frame);
+    if (this.main.height < frame.height) fadeLowerEdge(this.context, this.main.width, this.main.height, kEdgeFadeCssPixels * dpr);
     this.frameTimes[this.frameCount % kFrameRingSize] = performance.now() - begin;
     this.frameCount++;
   }
