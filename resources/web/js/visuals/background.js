@@ -21,6 +21,12 @@ export const kBackgroundSettings = new Set(['Background Level', 'Background Nebu
 
 const fadeStyles = Array.from({ length: kFadeSteps + 1 }, (_, i) => `rgba(0,0,0,${(i / kFadeSteps).toFixed(4)})`);
 
+// The fill that takes away a share alpha of a canvas's light with 'destination-out'; never
+// nothing, so faint light does not stall.
+export function fadeStyle(alpha) {
+  return fadeStyles[Math.min(kFadeSteps, Math.max(1, Math.round(alpha * kFadeSteps)))];
+}
+
 export function drawBackground(ctx, width, height, frame, energy) {
   const level = frame.value('Background Level', 1);
   const base = ctx.createRadialGradient(width * 0.5, height * 0.55, 0, width * 0.5, height * 0.55, Math.hypot(width, height) * 0.6);
@@ -64,7 +70,7 @@ export function fadeTrails(frame, height, frameCount, elapsed) {
   if (alpha >= 1) {
     ctx.clearRect(0, 0, width, height);
   } else if (alpha > 0) {
-    ctx.fillStyle = fadeStyles[Math.max(1, Math.round(alpha * kFadeSteps))];
+    ctx.fillStyle = fadeStyle(alpha);
     ctx.fillRect(0, 0, width, height);
   }
   if (frameCount % kCleanupInterval === 0) {
@@ -74,19 +80,28 @@ export function fadeTrails(frame, height, frameCount, elapsed) {
   ctx.globalCompositeOperation = 'source-over';
 }
 
-// Takes the light away towards the canvas's lower edge, over the last reach pixels, so the
-// views end softly where the canvas ends.
-const edge = { gradient: null, height: 0, reach: 0 };
-export function fadeLowerEdge(ctx, width, height, reach) {
-  if (edge.height !== height || edge.reach !== reach) {
-    edge.gradient = ctx.createLinearGradient(0, height - reach, 0, height);
-    edge.gradient.addColorStop(0, 'rgba(0,0,0,0)');
-    edge.gradient.addColorStop(1, 'rgba(0,0,0,1)');
-    edge.height = height;
-    edge.reach = reach;
+// Takes the light away towards the canvas's upper and lower edges where asked, over reach
+// pixels, so the views end softly where the canvas ends.
+const edges = { top: null, bottom: null, height: 0, reach: 0 };
+export function fadeEdges(ctx, width, height, reach, top, bottom) {
+  if (edges.height !== height || edges.reach !== reach) {
+    edges.top = ctx.createLinearGradient(0, 0, 0, reach);
+    edges.top.addColorStop(0, 'rgba(0,0,0,1)');
+    edges.top.addColorStop(1, 'rgba(0,0,0,0)');
+    edges.bottom = ctx.createLinearGradient(0, height - reach, 0, height);
+    edges.bottom.addColorStop(0, 'rgba(0,0,0,0)');
+    edges.bottom.addColorStop(1, 'rgba(0,0,0,1)');
+    edges.height = height;
+    edges.reach = reach;
   }
   ctx.globalCompositeOperation = 'destination-out';
-  ctx.fillStyle = edge.gradient;
-  ctx.fillRect(0, height - reach, width, reach);
+  if (top) {
+    ctx.fillStyle = edges.top;
+    ctx.fillRect(0, 0, width, reach);
+  }
+  if (bottom) {
+    ctx.fillStyle = edges.bottom;
+    ctx.fillRect(0, height - reach, width, reach);
+  }
   ctx.globalCompositeOperation = 'source-over';
 }

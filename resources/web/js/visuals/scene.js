@@ -1,20 +1,22 @@
 // The drawing loop. Where nothing composites the page's layers, every changed pixel of a
 // frame is painted again with everything above and below it, so the loop keeps the changing
 // area small:
-// - the backdrop is small, stretched by the browser (which blurs it into soft light for
-//   free) and drawn again only when its settings or the window change, and once a second
-//   for its slow drift and the music's loudness;
-// - the views draw on a canvas that ends where the sound dock begins, so the dock is not
-//   painted again every frame; the canvas keeps a fading trace of earlier frames, so moving
-//   light leaves trails, and its lower edge fades out above the dock;
+// - the backdrop is drawn small and stretched once onto a canvas of the window's full pixel
+//   size (stretching blurs it into soft light; a browser stretching it with every frame
+//   costs more than all the views), again only when its settings or the window change, and
+//   once a second for its slow drift and the music's loudness;
+// - the views draw on a canvas between the top bar and the sound dock, so neither is painted
+//   again every frame; the canvas keeps a fading trace of earlier frames, so moving light
+//   leaves trails, and its edges fade out towards the bar and the dock;
 // - sizes come from a ResizeObserver, never from layout reads during a frame;
 // - a governor lowers the views' density while frames run long, and raises it again.
-// Views draw in window coordinates; the canvas shows the window's upper part.
+// Views draw in window coordinates; the canvas shows the band of the window it covers.
 
-import { drawBackground, fadeTrails, fadeLowerEdge, kBackgroundSettings } from './background.js';
+import { drawBackground, fadeTrails, fadeEdges, kBackgroundSettings } from './background.js';
 import { SpectrumView } from './spectrum.js';
 import { FlowView } from './flow.js';
 import { ParticleView } from './particles.js';
+import { ScopeView } from './scope.js';
 
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
 const kBackgroundEverySeconds = 1;
@@ -32,15 +34,18 @@ const kQualityStep = 0.02;
 const kMinQuality = 0.4;
 
 export class Scene {
-  constructor(backCanvas, mainCanvas) {
+  constructor(backCanvas, mainCanvas, scopeCanvas) {
     this.back = backCanvas;
     this.main = mainCanvas;
     this.backContext = backCanvas.getContext('2d', { alpha: false });
+    this.glow = document.createElement('canvas');
+    this.glowContext = this.glow.getContext('2d', { alpha: false });
     this.context = mainCanvas.getContext('2d');
     this.values = new Map();
     this.spectrum = new SpectrumView();
     this.flow = new FlowView();
     this.particles = new ParticleView();
+    this.scope = new ScopeView(scopeCanvas);
     this.time = 0;
     this.lastStamp = 0;
     this.frameTimes = new Float32Array(kFrameRingSize);
@@ -50,8 +55,8 @@ export class Scene {
     this.backgroundStale = true;
     this.interval = 1000 / 60;
     // CSS sizes as last observed, and the device-pixel sizes the canvases were fitted to.
-    this.observed = { width: 0, height: 0, canvasHeight: 0 };
-    this.size = { width: 0, height: 0, canvasHeight: 0, dpr: 0 };
+    this.observed = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0 };
+    this.size = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0, dpr: 0 };
     this.frame = (stamp) => this.draw(stamp);
     // What the views get each frame; one object, refilled, so drawing makes no garbage.
     this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, quality: 1, value: (name, fallback) => this.value(name, fallback) };
@@ -79,6 +84,8 @@ export class Scene {
           this.observed.canvasHeight = height;
         }
       }
+      // Layout is done when observers run: reading a position here forces nothing.
+      this.observed.canvasTop = this.main.offsetTop;
     });
     observer.observe(this.back);
     observer.observe(this.main);
@@ -89,15 +96,15 @@ export class Scene {
     const dpr = window.devicePixelRatio || 1;
     const o = this.observed;
     const s = this.size;
-    if (o.width === s.width && o.height === s.height && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
-    s.width = o.width;
-    s.height = o.height;
-    s.canvasHeight = o.canvasHeight;
+    if (o.width === s.width && o.height === s.height && o.canvasTop === s.canvasTop && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
+    Object.assign(s, o);
     s.dpr = dpr;
     this.main.width = Math.max(1, Math.round(o.width * dpr));
     this.main.height = Math.max(1, Math.round(o.canvasHeight * dpr));
-    this.back.width = Math.max(1, Math.ceil(o.width * kBackgroundScale));
-    this.back.height = Math.max(1, Math.ceil(o.height * kBackgroundScale));
+    this.back.width = Math.max(1, Math.round(o.width * dpr));
+    this.back.height = Math.max(1, Math.round(o.height * dpr));
+    this.glow.width = Math.max(1, Math.ceil(o.width * kBackgroundScale));
+    this.glow.height = Math.max(1, Math.ceil(o.height * kBackgroundScale));
     return true;
   }
 
@@ -127,10 +134,15 @@ export class Scene {
     frame.time = this.time;
     this.sinceBackground += dt;
     if (resized || this.backgroundStale || this.sinceBackground >= kBackgroundEverySeconds) {
-      drawBackground(this.backContext, this.back.width, this.back.height, frame, this.spectrum.energy);
+      drawBackground(this.glowContext, this.glow.width, this.glow.height, frame, this.spectrum.energy);
+      this.backContext.drawImage(this.glow, 0, 0, this.back.width, this.back.height);
       this.backgroundStale = false;
       this.sinceBackground = 0;
     }
+    const ctx = this.context;
+    const top = Math.round(this.size.canvasTop * dpr);
+    const bottom = top + this.main.height;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     // Fading the whole canvas costs as much as all the views together; every other frame,
     // by the time of two, looks the same.
     this.sinceFade += dt;
@@ -138,10 +150,13 @@ export class Scene {
       fadeTrails(frame, this.main.height, this.frameCount / kFadeEvery, this.sinceFade);
       this.sinceFade = 0;
     }
+    ctx.setTransform(1, 0, 0, 1, 0, -top);
     this.flow.draw(frame);
     this.spectrum.draw(frame);
     this.particles.draw(frame);
-    if (this.main.height < frame.height) fadeLowerEdge(this.context, this.main.width, this.main.height, kEdgeFadeCssPixels * dpr);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    fadeEdges(ctx, this.main.width, this.main.height, kEdgeFadeCssPixels * dpr, top > 0, bottom < frame.height);
+    this.scope.draw(frame, top, bottom);
     this.frameTimes[this.frameCount % kFrameRingSize] = performance.now() - begin;
     this.frameCount++;
   }
