@@ -31,7 +31,7 @@ const kIntervalSmoothing = 20;
 const kSlowFrameMs = 24;
 const kFastFrameMs = 19;
 const kQualityStep = 0.02;
-const kMinQuality = 0.4;
+const kMinQuality = 0.5;
 
 export class Scene {
   constructor(backCanvas, mainCanvas, scopeCanvas) {
