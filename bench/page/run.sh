@@ -61,12 +61,15 @@ awk '
       for (s = 1; s <= 2; s++) {
         size = s == 1 ? "1328x747" : "1920x1080"
         a = v[engine, size, "anchor", "web_ms_per_frame"]
-        if (a > 0) printf "%s %s: page CPU per frame %.1f times the anchor'"'"'s\n", engine, size, v[engine, size, "page", "web_ms_per_frame"] / a
+        if (a <= 0) continue
+        printf "%s %s: web process CPU per frame %.1f times the anchor'"'"'s", engine, size, v[engine, size, "page", "web_ms_per_frame"] / a
+        if (v[engine, size, "before", "web_ms_per_frame"] > 0) printf " (before: %.1f)", v[engine, size, "before", "web_ms_per_frame"] / a
+        printf "\n"
       }
     }
     fps1 = v["webkit", "1328x747", "page", "fps"]; fps2 = v["webkit", "1920x1080", "page", "fps"]
     core = v["webkit", "1328x747", "page", "web_core"]
     printf "goals in WebKit: %s 55 fps at 1328x747 (%.1f), %s 45 fps at 1920x1080 (%.1f), %s 30%% web process at 1328x747 (%d%%)\n",
-      fps1 >= 55 ? "meets" : "misses", fps1, fps2 >= 45 ? "meets" : "misses", fps2, core < 30 ? "meets" : "misses", core
+      (fps1 >= 55 ? "meets" : "misses"), fps1, (fps2 >= 45 ? "meets" : "misses"), fps2, (core < 30 ? "meets" : "misses"), core
   }' "$results" | tee -a "$results"
 echo "screenshots and figures in $out"

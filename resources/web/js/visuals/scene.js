@@ -3,8 +3,8 @@
 // area small:
 // - the backdrop is drawn small and stretched once onto a canvas of the window's full pixel
 //   size (stretching blurs it into soft light; a browser stretching it with every frame
-//   costs more than all the views), again only when its settings or the window change, and
-//   once a second for its slow drift and the music's loudness;
+//   costs more than all the views), again only when its settings, the window or the music's
+//   loudness change, and every few seconds for its slow drift;
 // - the views draw on a canvas between the top bar and the sound dock, so neither is painted
 //   again every frame; the canvas keeps a fading trace of earlier frames, so moving light
 //   leaves trails, and its edges fade out towards the bar and the dock;
@@ -19,7 +19,12 @@ import { ParticleView } from './particles.js';
 import { ScopeView } from './scope.js';
 
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
-const kBackgroundEverySeconds = 1;
+// A new backdrop repaints the whole window, dock included: it follows its slow drift every
+// few seconds, and the music's loudness when that has changed enough to see, at most twice
+// a second.
+const kBackgroundDriftSeconds = 5;
+const kBackgroundEnergySeconds = 0.5;
+const kBackgroundEnergyStep = 0.04;
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
 const kFadeEvery = 2;
@@ -53,6 +58,7 @@ export class Scene {
     this.sinceFade = 0;
     this.sinceBackground = 0;
     this.backgroundStale = true;
+    this.backgroundEnergy = 0;
     this.interval = 1000 / 60;
     // CSS sizes as last observed, and the device-pixel sizes the canvases were fitted to.
     this.observed = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0 };
@@ -133,8 +139,11 @@ export class Scene {
     frame.dt = dt;
     frame.time = this.time;
     this.sinceBackground += dt;
-    if (resized || this.backgroundStale || this.sinceBackground >= kBackgroundEverySeconds) {
-      drawBackground(this.glowContext, this.glow.width, this.glow.height, frame, this.spectrum.energy);
+    const energy = this.spectrum.energy;
+    const louder = Math.abs(energy - this.backgroundEnergy) > kBackgroundEnergyStep && this.sinceBackground >= kBackgroundEnergySeconds;
+    if (resized || this.backgroundStale || louder || this.sinceBackground >= kBackgroundDriftSeconds) {
+      drawBackground(this.glowContext, this.glow.width, this.glow.height, frame, energy);
+      this.backgroundEnergy = energy;
       this.backContext.drawImage(this.glow, 0, 0, this.back.width, this.back.height);
       this.backgroundStale = false;
       this.sinceBackground = 0;
