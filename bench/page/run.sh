@@ -3,7 +3,9 @@
 # WebKitGTK view (compositing off, software rendering, on a virtual display, as
 # tests/support/with-own-display.sh sets it up), fed the instrument's calls at full rate,
 # at 1328x747 and 1920x1080; beside it the same page in Chromium, an anchor page that
-# decodes the same messages and draws nothing, and the page as it was at BASELINE.
+# decodes the same messages and draws nothing, a repaint reference that paints the whole
+# window again every frame and draws nothing else (what any full-window animation costs
+# at the least), and the page as it was at BASELINE.
 # Screenshots at 1328x747 in WebKit (page-before.png, page-after.png), the figures and
 # results.txt go to BUILD_DIR/bench/page.
 #
@@ -22,7 +24,7 @@ cmake --build "$build" -j4 --target bench_page_view >/dev/null
 [ -d "$repo/tests/web/node_modules/playwright-core" ] || npm ci --prefix "$repo/tests/web" >/dev/null
 node "$repo/bench/page/messages.mjs" "$out/messages.json"
 
-pages=("page|$repo|resources/web/index.html" "anchor|$repo|bench/page/anchor.html")
+pages=("page|$repo|resources/web/index.html" "anchor|$repo|bench/page/anchor.html" "repaint|$repo|bench/page/repaint.html")
 if [ "$baseline" != none ]; then
   rm -rf "$out/baseline"
   mkdir -p "$out/baseline"
@@ -43,7 +45,7 @@ for size in 1328x747 1920x1080; do
   for entry in "${pages[@]}"; do
     IFS='|' read -r name root page <<<"$entry"
     shot=""
-    if [ "$size" = 1328x747 ] && [ "$name" != anchor ]; then
+    if [ "$size" = 1328x747 ] && { [ "$name" = page ] || [ "$name" = before ]; }; then
       shot=$out/page-$([ "$name" = before ] && echo before || echo after).png
     fi
     echo "webkit $size $name $(webkit "$root" "$page" "$size" "$shot")" | tee -a "$results"
