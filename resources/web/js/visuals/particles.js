@@ -23,6 +23,7 @@ export class ParticleView {
     this.pendingSpawns = [];
     this.sprite = null;
     this.spriteHue = null;
+    this.spriteBitmap = null;
     this.seed = 12345;
   }
 
@@ -37,9 +38,11 @@ export class ParticleView {
     if (n > 0 && Number.isFinite(pan)) this.pendingSpawns.push(n, Math.min(1, Math.max(-1, pan)));
   }
 
+  // The glow of a mote in the hue, drawn once per hue. Drawn from an image bitmap as soon as
+  // one is ready: drawing from a canvas can cost a copy of it for every mote.
   spriteFor(hue) {
     const rounded = Math.round(hue);
-    if (this.sprite && this.spriteHue === rounded) return this.sprite;
+    if (this.sprite && this.spriteHue === rounded) return this.spriteBitmap || this.sprite;
     const canvas = this.sprite || document.createElement('canvas');
     canvas.width = kSpriteSize;
     canvas.height = kSpriteSize;
@@ -55,6 +58,12 @@ export class ParticleView {
     c.fillRect(0, 0, kSpriteSize, kSpriteSize);
     this.sprite = canvas;
     this.spriteHue = rounded;
+    this.spriteBitmap?.close();
+    this.spriteBitmap = null;
+    createImageBitmap(canvas).then((bitmap) => {
+      if (this.spriteHue === rounded && !this.spriteBitmap) this.spriteBitmap = bitmap;
+      else bitmap.close();
+    }, () => {});
     return canvas;
   }
 

@@ -74,7 +74,8 @@ export class SpectrumView {
     const sweep = turns * Math.PI * 2;
     const thickness = Math.max(1, 2.2 * frame.scale);
 
-    ctx.lineCap = 'round';
+    // Flat ends: round ones add many edges to every ray and do not show at this width.
+    ctx.lineCap = 'butt';
     // The spiral itself, faint, so its shape shows even in silence.
     ctx.beginPath();
     for (let b = 0; b <= kBands; b++) {
