@@ -28,8 +28,8 @@
 namespace
 {
 
-constexpr double kWarmupSeconds = 3.0;   // load, first layout, trails filled
-constexpr double kMeasureSeconds = 8.0;
+constexpr double kWarmupSeconds = 2.0;   // load, first layout, trails filled
+constexpr double kMeasureSeconds = 6.0;
 constexpr const char* kWebProcessName = "WebKitWebProces";   // /proc truncates names to 15 characters
 
 // Records the time of every animation frame; the bench reads and resets the list.

@@ -8,8 +8,8 @@ import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { startServer, launchBrowser } from '../../tests/web/support/browser.mjs';
 
-const kWarmupMs = 3000;
-const kMeasureMs = 8000;
+const kWarmupMs = 2000;
+const kMeasureMs = 6000;
 const kClockTicksPerSecond = 100;
 
 const [pagePath, root, messagesFile, size] = process.argv.slice(2);

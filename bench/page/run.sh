@@ -11,6 +11,7 @@
 #
 #   bench/page/run.sh [BUILD_DIR]        (default build/release)
 #   BASELINE=<revision>|none             the page to compare with
+#   BENCH_ROUNDS=<n>                     measurements of each case (3), the best kept
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,19 +40,29 @@ chromium() { # ROOT PAGE SIZE
   node "$repo/bench/page/chromium.mjs" "$2" "$1" "$out/messages.json" "$3" | grep '^fps='
 }
 
+# Every case is measured BENCH_ROUNDS times, the rounds interleaved so that a busy spell of
+# the machine does not fall on one case; the round with the most frames a second is kept.
+rounds=${BENCH_ROUNDS:-3}
+raw=$out/rounds.txt
 results=$out/results.txt
-: >"$results"
-for size in 1328x747 1920x1080; do
-  for entry in "${pages[@]}"; do
-    IFS='|' read -r name root page <<<"$entry"
-    shot=""
-    if [ "$size" = 1328x747 ] && { [ "$name" = page ] || [ "$name" = before ]; }; then
-      shot=$out/page-$([ "$name" = before ] && echo before || echo after).png
-    fi
-    echo "webkit $size $name $(webkit "$root" "$page" "$size" "$shot")" | tee -a "$results"
-    echo "chromium $size $name $(chromium "$root" "$page" "$size")" | tee -a "$results"
+: >"$raw"
+for ((round = 1; round <= rounds; round++)); do
+  for size in 1328x747 1920x1080; do
+    for entry in "${pages[@]}"; do
+      IFS='|' read -r name root page <<<"$entry"
+      shot=""
+      if [ "$round" = 1 ] && [ "$size" = 1328x747 ] && { [ "$name" = page ] || [ "$name" = before ]; }; then
+        shot=$out/page-$([ "$name" = before ] && echo before || echo after).png
+      fi
+      echo "webkit $size $name $(webkit "$root" "$page" "$size" "$shot")" | tee -a "$raw" >&2
+      echo "chromium $size $name $(chromium "$root" "$page" "$size")" | tee -a "$raw" >&2
+    done
   done
 done
+awk '{ key = $1 " " $2 " " $3; split($4, kv, "="); fps = kv[2] + 0
+       if (!(key in best) || fps > best[key]) { best[key] = fps; line[key] = $0 }
+       if (!(key in order)) order[key] = n++ }
+     END { for (k in order) keys[order[k]] = k; for (i = 0; i < n; i++) print line[keys[i]] }' "$raw" | tee "$results"
 
 # The page's CPU per frame against the anchor's, and the goals, in WebKit.
 awk '
