@@ -159,6 +159,81 @@ test('at the smallest and largest sizes and on a high-density display the page f
   }
 });
 
+// Where the views' canvases lie against the top bar and the dock, in CSS pixels.
+const canvasPlaces = (page) => page.evaluate(() => {
+  const box = (id) => document.getElementById(id).getBoundingClientRect();
+  const panels = [...document.querySelectorAll('#dock .voice')].map((e) => e.getBoundingClientRect());
+  return {
+    scene: box('scene'),
+    scope: box('scope'),
+    barBottom: box('bar').bottom,
+    dockTop: panels.length && !document.getElementById('dock').hidden ? Math.min(...panels.map((r) => r.top)) : innerHeight,
+    windowHeight: innerHeight,
+  };
+});
+
+// The changing drawing stays off the bar and the dock, so they are not painted again with
+// every frame; with the controls hidden the views take the window's whole height.
+test('the views draw between the top bar and the dock, and down to the foot without the dock', async () => {
+  for (const [width, height] of [[1328, 747], [442, 249], [1920, 1080]]) {
+    const label = `${width}x${height}`;
+    const { context, page, errors } = await streamedPage(width, height, 1, kShortStreamMs);
+    try {
+      let at = await canvasPlaces(page);
+      assert.ok(Math.abs(at.scene.top - at.barBottom) <= 1, `${label}: canvas begins below the bar: ${at.scene.top} vs ${at.barBottom}`);
+      assert.ok(at.scene.bottom <= at.dockTop + 1 && at.scene.bottom >= at.dockTop - 20, `${label}: canvas ends at the dock: ${at.scene.bottom} vs ${at.dockTop}`);
+      assert.ok(at.scope.top >= at.scene.top - 1 && at.scope.bottom <= at.scene.bottom + 1, `${label}: the scope stays within the views' band`);
+      await page.click('#toggle-controls');
+      await page.waitForTimeout(200);
+      at = await canvasPlaces(page);
+      assert.ok(Math.abs(at.scene.bottom - at.windowHeight) <= 1, `${label}: without the dock the canvas reaches the foot`);
+      const pixels = await page.evaluate(() => {
+        const scene = document.getElementById('scene');
+        return [scene.height, Math.round(scene.clientHeight * devicePixelRatio)];
+      });
+      assert.equal(pixels[0], pixels[1], `${label}: the taller canvas keeps its full pixel density`);
+      await stopStream(page);
+      assert.deepEqual(errors, [], label);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+// The light left on the scope's canvas a while after the stream stops, as a share of the
+// light when it stopped.
+async function scopeTrailRemaining(trail) {
+  const { context, page, errors } = await streamedPage(1328, 747, 1, kShortStreamMs);
+  try {
+    const trailParam = params.find((p) => p.name === 'CH2 Scope Trail');
+    await sendValue(page, trailParam.id, (trail - trailParam.min) / (trailParam.max - trailParam.min));
+    await page.waitForTimeout(400);
+    const light = () => page.evaluate(() => {
+      const canvas = document.getElementById('scope');
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let sum = 0;
+      for (let i = 3; i < data.length; i += 4 * 7) sum += data[i];
+      return sum;
+    });
+    await stopStream(page);
+    const atStop = await light();
+    await page.waitForTimeout(150);
+    const later = await light();
+    assert.deepEqual(errors, []);
+    assert.ok(atStop > 0, `the scope draws at trail ${trail}`);
+    return later / atStop;
+  } finally {
+    await context.close();
+  }
+}
+
+test('the scope trail setting sets how long old shapes of the figure linger', async () => {
+  const short = await scopeTrailRemaining(0.2);
+  const long = await scopeTrailRemaining(3);
+  assert.ok(short < 0.02, `a short trail is gone soon: ${short.toFixed(3)} left`);
+  assert.ok(long > 0.1, `a long trail lingers: ${long.toFixed(3)} left`);
+});
+
 test('loaded from disk, the page runs its modules; without a bridge nothing throws', async () => {
   const fileBrowser = await launchBrowser({ extraFlags: ['--allow-file-access-from-files'] });
   try {

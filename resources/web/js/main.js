@@ -23,7 +23,7 @@ const $ = (id) => document.getElementById(id);
 const post = (message) => window.OndavelBridge.post(message);
 const utf8 = new TextEncoder();
 
-const scene = new Scene($('backdrop'), $('scene'));
+const scene = new Scene($('backdrop'), $('scene'), $('scope'));
 let paramsById = new Map();
 const controlsById = new Map();
 let uiState = defaultUIState();
@@ -154,7 +154,7 @@ function onArbitraryMessage(msgTag, text) {
     case MsgTag.Scope: {
       const bytes = decodeDisplayPayload(text);
       if (bytes && decodeScopeInto(bytes, scopeLeft, scopeRight)) {
-        scene.particles.addScope(scopeLeft, scopeRight, scene.value('CH2 Scope Phase', 0));
+        scene.scope.add(scopeLeft, scopeRight, scene.value('CH2 Scope Phase', 0));
       }
       break;
     }
@@ -239,10 +239,15 @@ function wire() {
     stateChanged();
   });
   sampleDrop.attach(document.body, $('sample-file'), $('drop-hint'));
-  // The visual panel ends above the dock, wherever the dock's height settles.
-  new ResizeObserver(([entry]) => {
-    document.documentElement.style.setProperty('--dock-space', `${entry.target.offsetHeight}px`);
-  }).observe($('dock'));
+  // The visual panel and the views' canvas end above the dock, and the canvas begins below
+  // the top bar, wherever their heights settle.
+  const spaces = new ResizeObserver((entries) => {
+    for (const { target } of entries) {
+      document.documentElement.style.setProperty(target === $('dock') ? '--dock-space' : '--bar-space', `${target.offsetHeight}px`);
+    }
+  });
+  spaces.observe($('dock'));
+  spaces.observe($('bar'));
   applyUIState();
 }
 

@@ -1,5 +1,6 @@
 // The background: a deep, dim glow whose strength is the background level, a slowly drifting
-// nebula tinted by the other views' hues, and the fading of the main canvas's trails.
+// nebula tinted by the other views' hues (drawn now and then, not every frame), and the
+// fading of the main canvas's trails.
 
 const kNebulaClouds = [
   // orbit centre x, y (fractions), orbit radius, angular speed (rad/s), size, hue source
@@ -11,7 +12,20 @@ const kNebulaClouds = [
 const kNebulaHueFallback = 210;
 const kNebulaEnergyGain = 0.6;       // how much the music's loudness lifts the nebula
 const kCleanupInterval = 15;         // frames between the extra fades that clear faint residue
-const kCleanupAlpha = 0.1;
+const kCleanupStyle = 'rgba(0,0,0,0.1)';
+const kFadeSteps = 256;              // fade strengths are kept as this many ready-made styles
+
+// The settings the background is drawn from: a change redraws it.
+export const kBackgroundSettings = new Set(['Background Level', 'Background Nebula Show', 'Background Nebula Brightness',
+  ...kNebulaClouds.map((cloud) => cloud[5])]);
+
+const fadeStyles = Array.from({ length: kFadeSteps + 1 }, (_, i) => `rgba(0,0,0,${(i / kFadeSteps).toFixed(4)})`);
+
+// The fill that takes away a share alpha of a canvas's light with 'destination-out'; never
+// nothing, so faint light does not stall.
+export function fadeStyle(alpha) {
+  return fadeStyles[Math.min(kFadeSteps, Math.max(1, Math.round(alpha * kFadeSteps)))];
+}
 
 export function drawBackground(ctx, width, height, frame, energy) {
   const level = frame.value('Background Level', 1);
@@ -48,20 +62,46 @@ export function drawBackground(ctx, width, height, frame, energy) {
 // one sixtieth of a second, so trails last as long at any frame rate; elapsed is the time
 // since the last fade. Fading by small
 // amounts stalls at faint 8-bit values; an occasional stronger fade clears that residue.
-export function fadeTrails(frame, frameCount, elapsed) {
-  const { ctx, width, height } = frame;
+export function fadeTrails(frame, height, frameCount, elapsed) {
+  const { ctx, width } = frame;
   const fade = Math.min(1, Math.max(0, frame.value('Background Fade', 0.46)));
   const alpha = 1 - Math.pow(1 - fade, elapsed * 60);
   ctx.globalCompositeOperation = 'destination-out';
   if (alpha >= 1) {
     ctx.clearRect(0, 0, width, height);
   } else if (alpha > 0) {
-    ctx.fillStyle = `rgba(0,0,0,${alpha.toFixed(4)})`;
+    ctx.fillStyle = fadeStyle(alpha);
     ctx.fillRect(0, 0, width, height);
   }
   if (frameCount % kCleanupInterval === 0) {
-    ctx.fillStyle = `rgba(0,0,0,${kCleanupAlpha})`;
+    ctx.fillStyle = kCleanupStyle;
     ctx.fillRect(0, 0, width, height);
+  }
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+// Takes the light away towards the canvas's upper and lower edges where asked, over reach
+// pixels, so the views end softly where the canvas ends.
+const edges = { top: null, bottom: null, height: 0, reach: 0 };
+export function fadeEdges(ctx, width, height, reach, top, bottom) {
+  if (edges.height !== height || edges.reach !== reach) {
+    edges.top = ctx.createLinearGradient(0, 0, 0, reach);
+    edges.top.addColorStop(0, 'rgba(0,0,0,1)');
+    edges.top.addColorStop(1, 'rgba(0,0,0,0)');
+    edges.bottom = ctx.createLinearGradient(0, height - reach, 0, height);
+    edges.bottom.addColorStop(0, 'rgba(0,0,0,0)');
+    edges.bottom.addColorStop(1, 'rgba(0,0,0,1)');
+    edges.height = height;
+    edges.reach = reach;
+  }
+  ctx.globalCompositeOperation = 'destination-out';
+  if (top) {
+    ctx.fillStyle = edges.top;
+    ctx.fillRect(0, 0, width, reach);
+  }
+  if (bottom) {
+    ctx.fillStyle = edges.bottom;
+    ctx.fillRect(0, height - reach, width, reach);
   }
   ctx.globalCompositeOperation = 'source-over';
 }

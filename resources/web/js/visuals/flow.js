@@ -5,6 +5,7 @@
 // lengthens and brightens the streaks, resonance lights their heads, volume and mute dim it.
 
 import { kChordSemitones } from '../paramNames.js';
+import { hsla } from './colour.js';
 
 const kMaxStreaks = 320;
 const kStreaksAtDensity1 = 120;        // at 1328 × 747; scales with the window's diagonal
@@ -21,6 +22,7 @@ const kLanes = 4;
 const kTwinThreshold = 0.0004;          // below this the detuned twins would overlap
 const kTwinPair = [-1, 1];
 const kSingle = [0];
+const kChordTexts = Object.keys(kChordSemitones);
 
 function seeded(seed) {
   let s = seed >>> 0;
@@ -46,21 +48,29 @@ export class FlowView {
       });
     }
     this.lfoPhase = 0;
+    this.lanes = new Float32Array(kLanes);
+    // This frame's shape of the flow, read by sideways().
+    this.shape = { undulate: 0, turbulence: 0, waves: 1, time: 0 };
   }
 
-  lanePositions(v) {
+  placeLanes(v) {
     const root = v('Root', 110);
-    const chordTexts = Object.keys(kChordSemitones);
-    const chord = kChordSemitones[chordTexts[Math.round(v('Chord', 0))]] || kChordSemitones.Major;
+    const chord = kChordSemitones[kChordTexts[Math.round(v('Chord', 0))]] || kChordSemitones.Major;
     const inversion = Math.round(v('Inversion', 0));
-    const lanes = new Array(kLanes);
     for (let k = 0; k < kLanes; k++) {
       const j = inversion + k;
       const semis = chord[j % kLanes] + 12 * Math.floor(j / kLanes);
       const pitch = Math.log2(root) + semis / 12;
-      lanes[k] = kLaneOctave * (kCentrePitch - pitch);
+      this.lanes[k] = kLaneOctave * (kCentrePitch - pitch);
     }
-    return lanes;
+  }
+
+  // Sideways position of a point of a streak at place u along the flow.
+  sideways(s, u) {
+    const { undulate, turbulence, waves, time } = this.shape;
+    return this.lanes[s.lane] + s.across * kLaneSpread
+      + undulate * Math.sin(u * Math.PI * 2 * waves + this.lfoPhase + s.phase * 0.3)
+      + turbulence * 0.5 * (Math.sin(u * 23.7 * s.wobble + time * 1.9 + s.phase) * Math.sin(u * 9.1 + time * 0.7 * s.wobble));
   }
 
   draw(frame) {
@@ -71,7 +81,7 @@ export class FlowView {
     if (v('CH1 Flow Show', 1) < 0.5) return;
 
     const diagonal = Math.hypot(width, height);
-    const count = Math.min(kMaxStreaks, Math.round(v('CH1 Flow Density', 1) * kStreaksAtDensity1 * diagonal / kReferenceDiagonal / frame.dpr));
+    const count = Math.min(kMaxStreaks, Math.round(v('CH1 Flow Density', 1) * frame.quality * kStreaksAtDensity1 * diagonal / kReferenceDiagonal / frame.dpr));
     const volume = v('Volume', 0) / 100;
     const muted = v('Mute', 0) >= 0.5;
     const presence = (0.3 + 0.7 * Math.sqrt(Math.max(0, volume))) * (muted ? 0.35 : 1);
@@ -88,21 +98,17 @@ export class FlowView {
     const acrossY = dirX;
     const speed = v('CH1 Flow Speed', 1) * kSpeedPerSecond;
     const length = kStreakLength * v('CH1 Flow Streak', 1) * (0.6 + 0.8 * cutoff);
-    const undulate = v('CH1 Flow Undulate', 0) * kUndulateSpan;
-    const turbulence = v('CH1 Flow Turbulence', 0) * kTurbulenceSpan;
-    const waves = 1 + Math.log2(v('Root', 110) / 20) * 0.5;
+    const shape = this.shape;
+    shape.undulate = v('CH1 Flow Undulate', 0) * kUndulateSpan;
+    shape.turbulence = v('CH1 Flow Turbulence', 0) * kTurbulenceSpan;
+    shape.waves = 1 + Math.log2(v('Root', 110) / 20) * 0.5;
+    shape.time = time;
     const hue = v('CH1 Flow Hue', 210);
-    const lanes = this.lanePositions(v);
+    this.placeLanes(v);
     const lineWidth = Math.max(0.5, v('CH1 Flow Width', 1) * 1.6 * frame.scale);
     const cx = width / 2;
     const cy = height / 2;
     const twinOffset = detune * 0.006;
-
-    // Sideways position of a point of a streak at place u along the flow.
-    const sideways = (s, u) =>
-      lanes[s.lane] + s.across * kLaneSpread
-      + undulate * Math.sin(u * Math.PI * 2 * waves + this.lfoPhase + s.phase * 0.3)
-      + turbulence * 0.5 * (Math.sin(u * 23.7 * s.wobble + time * 1.9 + s.phase) * Math.sin(u * 9.1 + time * 0.7 * s.wobble));
 
     for (let i = 0; i < count; i++) {
       const s = this.streaks[i];
@@ -111,8 +117,9 @@ export class FlowView {
     }
 
     // Plain blending: adding light costs the software renderer twice as much, and strokes
-    // that overlap only within a lane would look the same.
-    ctx.lineCap = 'round';
+    // that overlap only within a lane would look the same. Flat ends: round ones cost more
+    // and do not show on lines this thin.
+    ctx.lineCap = 'butt';
     ctx.lineWidth = lineWidth;
     // One stroke per lane, detuned twins included: each stroke costs the area it spans,
     // and every lane spans the whole view.
@@ -127,7 +134,7 @@ export class FlowView {
           for (let seg = 0; seg <= kSegments; seg++) {
             const u = tail + (s.u - tail) * (seg / kSegments);
             const along = (u - 0.5) * diagonal;
-            const side = (sideways(s, u) + twin * twinOffset) * diagonal;
+            const side = (this.sideways(s, u) + twin * twinOffset) * diagonal;
             const x = cx + dirX * along + acrossX * side;
             const y = cy + dirY * along + acrossY * side;
             if (seg === 0) ctx.moveTo(x, y);
@@ -136,18 +143,18 @@ export class FlowView {
         }
       }
       const laneHue = hue + lane * 14;
-      ctx.strokeStyle = `hsl(${laneHue.toFixed(0)} 70% ${(40 + 30 * cutoff).toFixed(0)}% / ${alpha.toFixed(3)})`;
+      ctx.strokeStyle = hsla(laneHue, 70, 40 + 30 * cutoff, alpha);
       ctx.stroke();
     }
 
     if (resonance > 0.05) {
       // The heads glow with the filter's resonance.
-      ctx.fillStyle = `hsl(${hue} 90% 80% / ${Math.min(1, resonance * 0.6 * brightness).toFixed(3)})`;
+      ctx.fillStyle = hsla(hue, 90, 80, resonance * 0.6 * brightness);
       const dot = lineWidth * 1.4;
       for (let i = 0; i < count; i++) {
         const s = this.streaks[i];
         const along = (s.u - 0.5) * diagonal;
-        const side = sideways(s, s.u) * diagonal;
+        const side = this.sideways(s, s.u) * diagonal;
         ctx.fillRect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
       }
     }

@@ -1,8 +1,6 @@
 // The granular voice: a mote of light for every grain the instrument reports, born at the
-// grain's place in the stereo field and drifting away as it fades, and the two scope channels
-// drawn as a figure (left against a delayed right) that leaves a trail of its last shapes.
-
-import { kScopeFrames } from '../protocol.js';
+// grain's place in the stereo field and drifting away as it fades. While frames run long,
+// only a share of the motes is drawn (the frame's quality).
 
 const kMaxParticles = 320;
 const kMaxSpawnPerReport = 6;
@@ -11,13 +9,7 @@ const kPanReach = 0.4;                   // of the width, at spread 1
 const kDriftPerSecond = 0.05;            // of the shorter side, at motion 1
 const kParticleRadius = 7;               // pixels at size 1 on a 747-pixel-high view
 const kSpriteSize = 64;
-const kScopePoints = 320;
-const kMaxTrail = 24;
-const kTrailPerUnit = 8;                 // kept shapes per unit of the trail setting
-const kTrailBands = 3;
-const kScopeReach = 0.2;                 // of the shorter side, at spread 1
-const kScopeTurnPerSecond = 0.08;        // radians, at motion 1
-const kGainLimits = [1, 10];
+const kQualityPeriod = 10;               // motes are thinned out in runs of this many
 
 export class ParticleView {
   constructor() {
@@ -31,12 +23,7 @@ export class ParticleView {
     this.pendingSpawns = [];
     this.sprite = null;
     this.spriteHue = null;
-    this.curves = [];
-    for (let i = 0; i < kMaxTrail; i++) this.curves.push(new Float32Array(kScopePoints * 2));
-    this.curveCount = 0;
-    this.newestCurve = -1;
-    this.gain = kGainLimits[0];
-    this.rotation = 0;
+    this.spriteBitmap = null;
     this.seed = 12345;
   }
 
@@ -51,30 +38,11 @@ export class ParticleView {
     if (n > 0 && Number.isFinite(pan)) this.pendingSpawns.push(n, Math.min(1, Math.max(-1, pan)));
   }
 
-  // A scope snapshot: left and right, kScopeFrames values each; the delay is in frames.
-  addScope(left, right, delayFrames) {
-    const delay = Math.min(kScopeFrames - kScopePoints, Math.max(0, Math.round(delayFrames)));
-    const stride = (kScopeFrames - delay) / kScopePoints;
-    const curve = this.curves[(this.newestCurve + 1) % kMaxTrail];
-    let peak = 0;
-    for (let j = 0; j < kScopePoints; j++) {
-      const i = delay + Math.floor(j * stride);
-      const a = left[i];
-      const b = right[i - delay];
-      curve[2 * j] = a;
-      curve[2 * j + 1] = b;
-      peak = Math.max(peak, Math.abs(a), Math.abs(b));
-    }
-    this.newestCurve = (this.newestCurve + 1) % kMaxTrail;
-    this.curveCount = Math.min(kMaxTrail, this.curveCount + 1);
-    const wanted = peak > 1e-6 ? 0.9 / peak : kGainLimits[1];
-    const target = Math.min(kGainLimits[1], Math.max(kGainLimits[0], wanted));
-    this.gain += (target - this.gain) * (target < this.gain ? 0.5 : 0.05);
-  }
-
+  // The glow of a mote in the hue, drawn once per hue. Drawn from an image bitmap as soon as
+  // one is ready: drawing from a canvas can cost a copy of it for every mote.
   spriteFor(hue) {
     const rounded = Math.round(hue);
-    if (this.sprite && this.spriteHue === rounded) return this.sprite;
+    if (this.sprite && this.spriteHue === rounded) return this.spriteBitmap || this.sprite;
     const canvas = this.sprite || document.createElement('canvas');
     canvas.width = kSpriteSize;
     canvas.height = kSpriteSize;
@@ -90,6 +58,12 @@ export class ParticleView {
     c.fillRect(0, 0, kSpriteSize, kSpriteSize);
     this.sprite = canvas;
     this.spriteHue = rounded;
+    this.spriteBitmap?.close();
+    this.spriteBitmap = null;
+    createImageBitmap(canvas).then((bitmap) => {
+      if (this.spriteHue === rounded && !this.spriteBitmap) this.spriteBitmap = bitmap;
+      else bitmap.close();
+    }, () => {});
     return canvas;
   }
 
@@ -100,7 +74,6 @@ export class ParticleView {
     const spread = v('CH2 Spread', 1);
     const motion = v('CH2 Motion', 1);
     const stereo = v('Ch2 Stereo Spread', 60) / 100;
-    this.rotation += motion * kScopeTurnPerSecond * dt;
 
     for (let k = 0; k < this.pendingSpawns.length; k += 2) {
       const n = this.pendingSpawns[k];
@@ -119,13 +92,13 @@ export class ParticleView {
 
     const brightness = v('CH2 Brightness', 1) * (v('Mute', 0) >= 0.5 ? 0.35 : 1);
     const hue = v('CH2 Hue', 32);
-    this.drawScope(ctx, width, height, shorter, frame, hue, brightness, spread);
     ctx.globalCompositeOperation = 'lighter';
 
     const sprite = this.spriteFor(hue);
     const baseRadius = kParticleRadius * frame.scale * v('CH2 Size', 1);
+    const shown = Math.round(frame.quality * kQualityPeriod);
     for (let i = 0; i < kMaxParticles; i++) {
-      if (this.age[i] >= this.life[i]) continue;
+      if (this.age[i] >= this.life[i] || i % kQualityPeriod >= shown) continue;
       const f = this.age[i] / this.life[i];
       const alpha = Math.min(1, brightness * Math.pow(1 - f, 1.5) * Math.min(1, f * 12));
       if (alpha < 0.01) continue;
@@ -151,43 +124,5 @@ export class ParticleView {
     this.life[i] = kParticleLife[0] + (kParticleLife[1] - kParticleLife[0]) * this.random();
   }
 
-  drawScope(ctx, width, height, shorter, frame, hue, brightness, spread) {
-    const v = frame.value;
-    const trail = Math.min(this.curveCount, Math.max(1, Math.round(v('CH2 Scope Trail', 1) * kTrailPerUnit)));
-    if (trail === 0 || this.curveCount === 0) return;
-    const reach = kScopeReach * shorter * spread * this.gain;
-    const cx = width / 2;
-    const cy = height / 2;
-    // Left against right, turned so a centred mono signal stands upright.
-    const turn = Math.PI / 4 + this.rotation;
-    const c = Math.cos(turn) * reach;
-    const s = Math.sin(turn) * reach;
-    ctx.lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
-    ctx.lineJoin = 'round';
-    // The kept shapes are stroked in a few bands of age, oldest and faintest first: each
-    // stroke costs the whole figure's area, so bands are far cheaper than one per shape.
-    const bands = Math.min(kTrailBands, trail);
-    for (let band = 0; band < bands; band++) {
-      const oldest = trail - 1 - Math.floor((band * trail) / bands);
-      const youngest = trail - Math.floor(((band + 1) * trail) / bands);
-      const fresh = 1 - (oldest + youngest) / 2 / trail;
-      const alpha = Math.min(1, 0.45 * brightness * fresh * fresh);
-      if (alpha < 0.01) continue;
-      ctx.beginPath();
-      for (let age = oldest; age >= youngest; age--) {
-        const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
-        for (let j = 0; j < kScopePoints; j++) {
-          const a = curve[2 * j];
-          const b = curve[2 * j + 1];
-          const x = cx + a * c - b * s;
-          const y = cy - (a * s + b * c);
-          if (j === 0) ctx.moveTo(x, y);
-          else ctx.lineTo(x, y);
-        }
-      }
-      ctx.strokeStyle = `hsl(${(hue + 12 * fresh).toFixed(0)} 85% ${(55 + 20 * fresh).toFixed(0)}% / ${alpha.toFixed(3)})`;
-      ctx.stroke();
-    }
-  }
 
 }

@@ -3,6 +3,7 @@
 // spiral, as long and as bright as the band is loud. The spiral turns, and its hue can drift.
 
 import { kSpectrumBins } from '../protocol.js';
+import { hsla } from './colour.js';
 
 const kBands = 160;
 const kBandsPerStroke = 16;
@@ -73,7 +74,8 @@ export class SpectrumView {
     const sweep = turns * Math.PI * 2;
     const thickness = Math.max(1, 2.2 * frame.scale);
 
-    ctx.lineCap = 'round';
+    // Flat ends: round ones add many edges to every ray and do not show at this width.
+    ctx.lineCap = 'butt';
     // The spiral itself, faint, so its shape shows even in silence.
     ctx.beginPath();
     for (let b = 0; b <= kBands; b++) {
@@ -83,7 +85,7 @@ export class SpectrumView {
       if (b === 0) ctx.moveTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
       else ctx.lineTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
     }
-    ctx.strokeStyle = `hsl(${hue} 60% 60% / ${Math.min(1, 0.1 * brightness).toFixed(3)})`;
+    ctx.strokeStyle = hsla(hue, 60, 60, 0.1 * brightness);
     ctx.lineWidth = Math.max(1, frame.scale);
     ctx.stroke();
 
@@ -114,7 +116,7 @@ export class SpectrumView {
         ctx.lineTo(cx + reach * c, cy + reach * s);
       }
       const f = (first + last) / 2 / kBands;
-      ctx.strokeStyle = `hsl(${(hue + f * kHueSpreadDegrees).toFixed(0)} 80% ${(52 + 28 * peak).toFixed(0)}% / ${alpha.toFixed(2)})`;
+      ctx.strokeStyle = hsla(hue + f * kHueSpreadDegrees, 80, 52 + 28 * peak, alpha);
       ctx.stroke();
     }
   }
