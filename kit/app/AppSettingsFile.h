@@ -11,8 +11,6 @@
 namespace iplug
 {
 
-inline constexpr int kDefaultSampleRate = 44100;
-inline constexpr int kDefaultBufferSize = 512;
 inline constexpr int kNumMidiChannels = 16;
 inline constexpr const char* kMidiOff = "off";
 
@@ -27,6 +25,9 @@ inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  
 // The host's device set-up, as the settings file and the Preferences dialog hold it.
 struct AppState
 {
+  static constexpr int kDefaultSampleRate = 44100;
+  static constexpr int kDefaultBufferSize = 512;
+
   std::string mAudioDriver; // a driver type's name; empty until one is chosen
   std::string mAudioInDev;
   std::string mAudioOutDev;

@@ -91,4 +91,27 @@ int DeviceChannel(int stored, int def, int deviceChannels)
   return stored >= 1 && stored <= channels ? stored : std::min(def, channels);
 }
 
+AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input,
+                                   int output, int sampleRate, int bufferFrames)
+{
+  const AppState defaults;
+  const int outputs = DeviceChannels(devices, output, false);
+  state.mAudioOutChanL = DeviceChannel(state.mAudioOutChanL, defaults.mAudioOutChanL, outputs);
+  state.mAudioOutChanR = DeviceChannel(state.mAudioOutChanR, defaults.mAudioOutChanR, outputs);
+  AudioStreamSetup setup;
+  setup.mOutputDevice = output;
+  setup.mOutputChannels = std::max(state.mAudioOutChanL, state.mAudioOutChanR);
+  if (input >= 0 && input < static_cast<int>(devices.size()))
+  {
+    const int inputs = DeviceChannels(devices, input, true);
+    state.mAudioInChanL = DeviceChannel(state.mAudioInChanL, defaults.mAudioInChanL, inputs);
+    state.mAudioInChanR = DeviceChannel(state.mAudioInChanR, defaults.mAudioInChanR, inputs);
+    setup.mInputDevice = input;
+    setup.mInputChannels = std::min(std::max(state.mAudioInChanL, state.mAudioInChanR), inputs);
+  }
+  setup.mSampleRate = sampleRate;
+  setup.mBufferFrames = bufferFrames;
+  return setup;
+}
+
 } // namespace iplug

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kit/app/AppDevices.h"
+#include "kit/app/AppSettingsFile.h"
 
 #include <array>
 #include <string>
@@ -49,5 +50,11 @@ int ChooseSampleRate(const std::vector<int>& offered, int stored, int preferred)
 
 // The stored channel when the device has it, else the default channel (or the device's last).
 int DeviceChannel(int stored, int def, int deviceChannels);
+
+// The stream on an output device and, when input is one of the list's, an input device. The
+// stored channels give way to the defaults where the device lacks them (a number the dialog
+// would not offer); the state keeps what the stream then uses, so that the dialog shows it.
+AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input,
+                                   int output, int sampleRate, int bufferFrames);
 
 } // namespace iplug

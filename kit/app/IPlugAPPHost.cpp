@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -222,34 +221,14 @@ bool IPlugAPPHost::InitAudio(int inputDevice, int outputDevice, int sampleRate, 
   if (!mAudioDriver || outputDevice < 0 || outputDevice >= static_cast<int>(mAudioDevices.size()))
     return false;
 
-  // A channel the device lacks (a stored number the dialog would not offer) gives way to the
-  // default channel, which the dialog then shows.
-  const AudioDeviceInfo& outInfo = mAudioDevices[static_cast<size_t>(outputDevice)];
-  const AppState defaults;
-  mState.mAudioOutChanL = DeviceChannel(mState.mAudioOutChanL, defaults.mAudioOutChanL, outInfo.mOutputs);
-  mState.mAudioOutChanR = DeviceChannel(mState.mAudioOutChanR, defaults.mAudioOutChanR, outInfo.mOutputs);
-  const int outChanL = mState.mAudioOutChanL - 1;
-  const int outChanR = mState.mAudioOutChanR - 1;
-  AudioStreamSetup setup;
-  setup.mOutputDevice = outputDevice;
-  setup.mOutputChannels = std::max(outChanL, outChanR) + 1;
-  if (inputDevice >= 0 && inputDevice < static_cast<int>(mAudioDevices.size()))
-  {
-    const AudioDeviceInfo& inInfo = mAudioDevices[static_cast<size_t>(inputDevice)];
-    mState.mAudioInChanL = DeviceChannel(mState.mAudioInChanL, defaults.mAudioInChanL, inInfo.mInputs);
-    mState.mAudioInChanR = DeviceChannel(mState.mAudioInChanR, defaults.mAudioInChanR, inInfo.mInputs);
-    setup.mInputDevice = inputDevice;
-    setup.mInputChannels = std::min(std::max(mState.mAudioInChanL, mState.mAudioInChanR), inInfo.mInputs);
-  }
-  setup.mSampleRate = sampleRate;
-  setup.mBufferFrames = bufferFrames;
-
+  const AudioStreamSetup setup =
+    ChooseStreamSetup(mAudioDevices, mState, inputDevice, outputDevice, sampleRate, bufferFrames);
   mPlug->SetBlockSize(kProcessingBlockSize);
   mPlug->SetSampleRate(sampleRate);
   mPlug->SetChannelConnections(kOutput, 0, mPlug->MaxNChannels(kOutput), true);
   mPlug->OnReset();
 
-  mRenderer->Prepare(outChanL, outChanR);
+  mRenderer->Prepare(mState.mAudioOutChanL - 1, mState.mAudioOutChanR - 1);
   int frames = bufferFrames;
   if (!mAudioDriver->OpenStream(setup, frames, &IPlugAPPHost::AudioCallback, this))
     return false;

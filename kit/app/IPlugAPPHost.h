@@ -101,7 +101,6 @@ public:
 
   IPlugAPP* GetPlug() { return mPlug.get(); }
   const AppState& GetState() const { return mState; }
-  const std::string& GetINIPath() const { return mSettingsPath; }
   bool HasAudioDriver() const { return mAudioDriver != nullptr; }
   bool HasMidiInput() const { return mMidiIn != nullptr; }
   bool HasMidiOutput() const { return mMidiOut != nullptr; }

@@ -67,4 +67,30 @@ TEST(DeviceChoiceTest, ADefaultDeviceCountsOnlyWhenItHasChannelsOfThatDirection)
   EXPECT_EQ(iplug::ValidDefaultDevice(devices, -1, true), AudioStreamSetup::kNoDevice);
 }
 
+TEST(DeviceChoiceTest, InputChannelsTheDeviceLacksGiveWayToTheDefaultsAndTheStreamOpensNoMore)
+{
+  struct Case
+  {
+    int storedL, storedR, deviceInputs;
+    int expectedL, expectedR, streamInputs;
+  };
+  const Case kCases[] = {
+    {3, 4, 4, 3, 4, 4},
+    {3, 9, 4, 3, 2, 3}, // the right channel beyond the device
+    {2, 1, 1, 1, 1, 1}, // a mono device: both sides on its one channel
+  };
+  for (const Case& c : kCases)
+  {
+    const std::vector<AudioDeviceInfo> devices = {Device("mic", c.deviceInputs, 0, {}), Device("out", 0, 2, {})};
+    iplug::AppState state;
+    state.mAudioInChanL = c.storedL;
+    state.mAudioInChanR = c.storedR;
+    const AudioStreamSetup setup = iplug::ChooseStreamSetup(devices, state, 0, 1, 48000, 256);
+    EXPECT_EQ(state.mAudioInChanL, c.expectedL) << c.storedL << "/" << c.storedR;
+    EXPECT_EQ(state.mAudioInChanR, c.expectedR) << c.storedL << "/" << c.storedR;
+    EXPECT_EQ(setup.mInputDevice, 0);
+    EXPECT_EQ(setup.mInputChannels, c.streamInputs) << c.storedL << "/" << c.storedR;
+  }
+}
+
 } // namespace
