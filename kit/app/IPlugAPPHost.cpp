@@ -229,10 +229,10 @@ bool IPlugAPPHost::InitAudio(int inputDevice, int outputDevice, int sampleRate, 
   mPlug->OnReset();
 
   mRenderer->Prepare(mState.mAudioOutChanL - 1, mState.mAudioOutChanR - 1);
-  int frames = bufferFrames;
-  if (!mAudioDriver->OpenStream(setup, frames, &IPlugAPPHost::AudioCallback, this))
+  // The device may take another buffer size; the renderer's blocks fit any.
+  int takenFrames = bufferFrames;
+  if (!mAudioDriver->OpenStream(setup, takenFrames, &IPlugAPPHost::AudioCallback, this))
     return false;
-  mStreamBufferFrames = frames;
   if (!mAudioDriver->StartStream())
   {
     mAudioDriver->CloseStream();

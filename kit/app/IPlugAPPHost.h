@@ -46,6 +46,7 @@ public:
   static constexpr const char* kMidiVirtualOutput = "virtual output";
   static constexpr const char* kMidiInputClientName = "RtMidi Input Client";
   static constexpr const char* kMidiOutputClientName = "RtMidi Output Client";
+  // The device set-up the settings file keeps.
   using AppState = iplug::AppState;
 
   // Makes the host (and through it the plug-in) and keeps it in sInstance.
@@ -104,17 +105,13 @@ public:
   bool HasAudioDriver() const { return mAudioDriver != nullptr; }
   bool HasMidiInput() const { return mMidiIn != nullptr; }
   bool HasMidiOutput() const { return mMidiOut != nullptr; }
-  const std::vector<std::string>& GetAudioDriverNames() const { return mDriverNames; }
   const std::vector<AudioDeviceInfo>& GetAudioDevices() const { return mAudioDevices; }
   // Names of the devices with inputs, and with outputs.
   std::vector<std::string> GetAudioInputNames() const;
   std::vector<std::string> GetAudioOutputNames() const;
   const std::vector<std::string>& GetMidiInputNames() const { return mMidiInputNames; }
-  const std::vector<std::string>& GetMidiOutputNames() const { return mMidiOutputNames; }
   // The rates both chosen devices offer (the output's alone when the plug-in takes no input).
   std::vector<int> GetCommonSampleRates() const;
-  // The buffer size the running stream took.
-  int GetStreamBufferFrames() const { return mStreamBufferFrames; }
   bool NoDeviceMode() const { return mNoIO || mScreenshotPath.GetLength() > 0; }
   // The Preferences dialog while it is open, else null.
   HWND GetPreferencesWindow() const { return mPrefsWindow; }
@@ -144,7 +141,7 @@ private:
   static void MidiCallback(const std::uint8_t* bytes, std::size_t size, void* user);
 
   std::unique_ptr<IPlugAPP> mPlug; // first, so that it is deleted last
-  std::unique_ptr<BlockRenderer> mRenderer;
+  std::unique_ptr<BlockRenderer> mRenderer; // renders mPlug on the audio thread
   std::unique_ptr<AppDeviceLayer> mDevices;
   std::unique_ptr<AudioDriver> mAudioDriver;
   std::unique_ptr<MidiPort> mMidiIn;
@@ -164,7 +161,6 @@ private:
   int mDefaultOutputDev = AudioStreamSetup::kNoDevice;
   std::vector<std::string> mMidiInputNames;
   std::vector<std::string> mMidiOutputNames;
-  int mStreamBufferFrames = 0;
 
   // Read on the MIDI input thread.
   std::atomic<int> mMidiInChanFilter{0};
