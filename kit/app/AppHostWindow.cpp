@@ -23,9 +23,9 @@ void* NativeParent(HWND hwnd)
 
 bool IPlugAPPHost::OpenWindow(HWND pParent)
 {
-  return mIPlug->OpenWindow(NativeParent(pParent)) != nullptr;
+  return mPlug->OpenWindow(NativeParent(pParent)) != nullptr;
 }
 
-void IPlugAPPHost::CloseWindow() { mIPlug->CloseWindow(); }
+void IPlugAPPHost::CloseWindow() { mPlug->CloseWindow(); }
 
 } // namespace iplug

@@ -1,21 +1,22 @@
 // IPlugAPPHost: the standalone application's host. It owns the plug-in (made through MakePlug,
 // deleted last), the audio driver and its stream, the MIDI ports and the settings file
-// "settings.ini" in the product's folder under the XDG config folder ([audio] and [midi]).
-// Devices and MIDI ports are kept there by name; a driver's device indices are not stable.
-// The audio callback renders the plug-in in blocks of 64 frames inside whatever buffer size
-// the device uses; MIDI that arrives is handed to the page through the plug-in's page-event
-// queue. In no-device mode (mNoIO, or a screenshot path) no device object, stream or MIDI port
-// is ever made. Underruns the stream reports are logged on standard error, once a second at
-// most. Everything but the two callbacks runs on the main thread.
+// "settings.ini" in the product's folder under the XDG config folder. It ties together the
+// settings file (AppSettingsFile.h), the rules that pick driver, devices and rate
+// (DeviceChoice.h) and the audio thread's renderer (BlockRenderer.h); MIDI that arrives is
+// handed to the page through the plug-in's page-event queue. In no-device mode (mNoIO, or a
+// screenshot path) no device object, stream or MIDI port is ever made. Underruns the stream
+// reports are logged on standard error, once a second at most. Everything but the two
+// callbacks runs on the main thread.
 #pragma once
 
 #include "kit/app/AppDevices.h"
+#include "kit/app/AppSettingsFile.h"
+#include "kit/app/BlockRenderer.h"
 #include "kit/iplug/IPlugAPP.h"
 #include "kit/iplug/ITimer.h"
 #include "kit/swell/SwellTypes.h"
 #include "kit/wdl/wdlstring.h"
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -28,20 +29,10 @@ extern HWND gHWND;
 namespace iplug
 {
 
-// The Preferences dialog's buffer sizes, in frames.
-inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64",   "96",   "128",  "192", "256",
-                                                                   "512", "1024", "2048", "4096", "8192"};
-// The sampling rates a device can offer through the audio library. A JACK server may run at
-// another rate; a stored rate the device lacks gives way to the device's own when audio starts.
-inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  9600,  11025,  16000,  22050,
-                                                           32000, 44100, 48000, 88200, 96000, 176400, 192000};
-
 class IPlugAPPHost
 {
 public:
-  static constexpr int kProcessingBlockSize = 64;
-  static constexpr int kDefaultSampleRate = 44100;
-  static constexpr int kDefaultBufferSize = 512;
+  static constexpr int kProcessingBlockSize = BlockRenderer::kBlockFrames;
   static constexpr int kAudioEndWaitMs = 10;
   // A stream whose callback never comes back (a server that died) must not hold the program
   // forever: after this many waits the stream is aborted anyway.
@@ -49,36 +40,14 @@ public:
   static constexpr int kMidiQueueLimit = 100;
   // How often the stream's underruns are looked at and logged.
   static constexpr uint32_t kXrunReportIntervalMs = 1000;
-  static constexpr int kNumMidiChannels = 16;
   static constexpr const char* kHostName = "standalone";
   static constexpr const char* kSettingsFileName = "settings.ini";
-  static constexpr const char* kMidiOff = "off";
   static constexpr const char* kMidiVirtualInput = "virtual input";
   static constexpr const char* kMidiVirtualOutput = "virtual output";
   static constexpr const char* kMidiInputClientName = "RtMidi Input Client";
   static constexpr const char* kMidiOutputClientName = "RtMidi Output Client";
-  // The first start takes the first of these that offers an output device.
-  static constexpr std::array<const char*, 3> kFirstStartDrivers = {"JACK", "PulseAudio", "ALSA"};
-
-  // The host's device set-up, as the settings file and the Preferences dialog hold it.
-  struct AppState
-  {
-    std::string mAudioDriver; // a driver type's name; empty until one is chosen
-    std::string mAudioInDev;
-    std::string mAudioOutDev;
-    int mAudioInChanL = 1; // device channels, from 1
-    int mAudioInChanR = 2;
-    int mAudioOutChanL = 1;
-    int mAudioOutChanR = 2;
-    int mAudioSR = kDefaultSampleRate;
-    int mBufferSize = kDefaultBufferSize;
-    std::string mMidiInDev = kMidiOff; // "off", the virtual port, or a port's name part
-    std::string mMidiOutDev = kMidiOff;
-    int mMidiInChan = 0; // 0: all channels, else 1 .. 16
-    int mMidiOutChan = 0;
-
-    bool operator==(const AppState&) const = default;
-  };
+  // The device set-up the settings file keeps.
+  using AppState = iplug::AppState;
 
   // Makes the host (and through it the plug-in) and keeps it in sInstance.
   static IPlugAPPHost* Create();
@@ -131,23 +100,18 @@ public:
   static void AudioCallback(double* outputs, int nOutputs, const double* inputs, int nInputs, int nFrames,
                             void* user);
 
-  IPlugAPP* GetPlug() { return mIPlug.get(); }
+  IPlugAPP* GetPlug() { return mPlug.get(); }
   const AppState& GetState() const { return mState; }
-  const std::string& GetINIPath() const { return mINIPath; }
-  bool HasAudioDriver() const { return mDAC != nullptr; }
+  bool HasAudioDriver() const { return mAudioDriver != nullptr; }
   bool HasMidiInput() const { return mMidiIn != nullptr; }
   bool HasMidiOutput() const { return mMidiOut != nullptr; }
-  const std::vector<std::string>& GetAudioDriverNames() const { return mDriverNames; }
   const std::vector<AudioDeviceInfo>& GetAudioDevices() const { return mAudioDevices; }
   // Names of the devices with inputs, and with outputs.
   std::vector<std::string> GetAudioInputNames() const;
   std::vector<std::string> GetAudioOutputNames() const;
   const std::vector<std::string>& GetMidiInputNames() const { return mMidiInputNames; }
-  const std::vector<std::string>& GetMidiOutputNames() const { return mMidiOutputNames; }
   // The rates both chosen devices offer (the output's alone when the plug-in takes no input).
   std::vector<int> GetCommonSampleRates() const;
-  // The buffer size the running stream took.
-  int GetStreamBufferFrames() const { return mStreamBufferFrames; }
   bool NoDeviceMode() const { return mNoIO || mScreenshotPath.GetLength() > 0; }
   // The Preferences dialog while it is open, else null.
   HWND GetPreferencesWindow() const { return mPrefsWindow; }
@@ -163,27 +127,26 @@ private:
 
   struct PrefsDialog;
 
-  void ReadINI();
   // Tells the user once that the settings folder or the folder of the autosave cannot be
   // written (on standard error alone in screenshot mode, which must not wait for a click).
   void ReportUnwritableConfig(const std::string& folder) const;
   void ChooseFirstStartDriver();
-  int DriverIndex(const std::string& name) const;
-  int FindDevice(const std::string& name, bool input) const;
-  int ChooseSampleRate(int outputDevice) const;
+  // A stored device by name, or the driver's default of that direction in its place (then
+  // stored); kNoDevice when there is neither. changed tells whether a default was taken.
+  int StoredDeviceOrDefault(bool input, bool& changed);
   bool PlugTakesInput() const;
   // Ends a running stream with the fade-out and closes it.
   void EndAudio();
   void ReportDeviceError(const std::string& text) const;
-  void RenderDeviceBuffer(double* outputs, int nOutputs, int nFrames);
   static void MidiCallback(const std::uint8_t* bytes, std::size_t size, void* user);
 
-  std::unique_ptr<IPlugAPP> mIPlug; // first, so that it is deleted last
+  std::unique_ptr<IPlugAPP> mPlug; // first, so that it is deleted last
+  std::unique_ptr<BlockRenderer> mRenderer; // renders mPlug on the audio thread
   std::unique_ptr<AppDeviceLayer> mDevices;
-  std::unique_ptr<AudioDriver> mDAC;
+  std::unique_ptr<AudioDriver> mAudioDriver;
   std::unique_ptr<MidiPort> mMidiIn;
   std::unique_ptr<MidiPort> mMidiOut;
-  std::unique_ptr<Timer> mXrunTimer; // after mDAC, so that it stops before the driver goes
+  std::unique_ptr<Timer> mXrunTimer; // after mAudioDriver, so that it stops before the driver goes
   std::uint64_t mXrunsReported = 0;  // of the current driver object
 
   AppState mState;
@@ -191,27 +154,15 @@ private:
   AppState mPrefsAppliedState; // the set-up last applied from the dialog
   bool mPrefsDriverChanged = false; // a driver chosen in the dialog has ended the stream
   HWND mPrefsWindow = nullptr;
-  std::string mINIPath;
+  std::string mSettingsPath;
   std::vector<std::string> mDriverNames;
   std::vector<AudioDeviceInfo> mAudioDevices;
   int mDefaultInputDev = AudioStreamSetup::kNoDevice;
   int mDefaultOutputDev = AudioStreamSetup::kNoDevice;
   std::vector<std::string> mMidiInputNames;
   std::vector<std::string> mMidiOutputNames;
-  int mStreamBufferFrames = 0;
 
-  // Audio thread. Set while no stream runs, read by the callback.
-  std::atomic<bool> mAudioEnding{false};
-  std::atomic<bool> mAudioDone{false};
-  int mOutChanL = 0; // indices into the stream's channels
-  int mOutChanR = 1;
-  int mBlockPos = kProcessingBlockSize; // frames of the current block already handed out
-  std::array<std::array<sample, kProcessingBlockSize>, kMaxNChannels> mBlockOut{};
-  std::array<sample, kProcessingBlockSize> mSilentInput{};
-  std::array<sample*, kMaxNChannels> mOutPtrs{};
-  std::array<sample*, kMaxNChannels> mInPtrs{};
-
-  // MIDI input thread.
+  // Read on the MIDI input thread.
   std::atomic<int> mMidiInChanFilter{0};
 };
 

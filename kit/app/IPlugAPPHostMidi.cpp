@@ -79,14 +79,14 @@ bool IPlugAPPHost::SelectMIDIDevice(ERoute direction, const char* portName)
   if (wanted == (direction == kInput ? kMidiVirtualInput : kMidiVirtualOutput))
   {
     stored = wanted;
-    return port->OpenVirtualPort(mIPlug->GetProductName());
+    return port->OpenVirtualPort(mPlug->GetProductName());
   }
   const std::vector<std::string> ports = port->PortNames();
   for (size_t i = 0; i < ports.size(); ++i)
     if (PortNamePart(ports[i]) == wanted)
     {
       stored = wanted;
-      return port->OpenPort(static_cast<int>(i), mIPlug->GetProductName());
+      return port->OpenPort(static_cast<int>(i), mPlug->GetProductName());
     }
   stored = kMidiOff;
   UpdateINI();
@@ -107,7 +107,7 @@ void IPlugAPPHost::MidiCallback(const std::uint8_t* bytes, std::size_t size, voi
   msg.mStatus = bytes[0];
   msg.mData1 = size > 1 ? bytes[1] : 0;
   msg.mData2 = size > 2 ? bytes[2] : 0;
-  self->mIPlug->GetPageEventQueue().PostMidiMsg(msg);
+  self->mPlug->GetPageEventQueue().PostMidiMsg(msg);
 }
 
 } // namespace iplug

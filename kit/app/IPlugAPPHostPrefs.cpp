@@ -3,6 +3,7 @@
 // puts back the set-up the dialog opened with. A new driver type is taken at once, so that
 // the device lists show that driver's devices.
 #include "kit/app/AudioSettingsTool.h"
+#include "kit/app/DeviceChoice.h"
 #include "kit/app/IPlugAPPHost.h"
 #include "kit/app/PrefsControls.h"
 #include "kit/swell/swell.h"
@@ -52,11 +53,7 @@ struct IPlugAPPHost::PrefsDialog
 
   static int ChannelsOf(const IPlugAPPHost& host, const std::string& device, bool input)
   {
-    const int idx = host.FindDevice(device, input);
-    if (idx < 0)
-      return 0;
-    const AudioDeviceInfo& d = host.mAudioDevices[static_cast<size_t>(idx)];
-    return input ? d.mInputs : d.mOutputs;
+    return DeviceChannels(host.mAudioDevices, FindDevice(host.mAudioDevices, device, input), input);
   }
 
   // The channel and rate lists, which follow the chosen devices.
@@ -143,7 +140,7 @@ struct IPlugAPPHost::PrefsDialog
       }
       case AppDeviceLayer::ToolLaunch::kFailed: text = "The audio settings tool could not be started."; break;
     }
-    MessageBox(hwnd, text.c_str(), host.mIPlug->GetProductName(), MB_OK);
+    MessageBox(hwnd, text.c_str(), host.mPlug->GetProductName(), MB_OK);
   }
 
   static void OnSelection(IPlugAPPHost& host, HWND hwnd, int id)
