@@ -70,12 +70,12 @@ OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients
   return {g, resonance * kResonanceScale * (1.0 - kResonanceDamping * g2), kInputGainScale * (g2 * g2)};
 }
 
-// Four one-pole stages in series, each fed by the flushed output of the one before, with the
-// resonance fed back from the last stage through a saturating input.
-inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
+// Four one-pole stages in series, each fed by the flushed output of the one before; x is the
+// saturated input with the resonance fed back from the last stage.
+inline double OndavelCh1Engine::RunLadderStages(LadderState& ladder, double x, const FilterCoefficients& c)
 {
   const double keep = 1.0 - c.g;
-  double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);
+  double stageIn = x;
   for (int n = 0; n < kLadderStages; ++n)
   {
     ladder.y[n] = FlushTiny(keep * ladder.y[n] + (stageIn + kStageInputMemory * ladder.xPrev[n]));
@@ -105,14 +105,21 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   if (!(detune == mDetuneFactors.detune))
     UpdateDetuneFactors(detune);
 
+  // Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped;
+  // the phase offsets are the products 0.19 * k.
+  double vibrato[kNumChordNotes];
+  for (int k = 0; k < kNumChordNotes; ++k)
+    vibrato[k] = 2.0 * std::numbers::pi * (mLFOPhase + kVibratoNoteOffset * k);
+  mKernels->sin4(vibrato, vibrato);
+  for (double& v : vibrato)
+    v = kVibratoDepthCents * v / kCentsPerOctave;
+  mKernels->exp2x4(vibrato, vibrato);
+
   double sumL = 0.0;
   double sumR = 0.0;
   for (int k = 0; k < kNumChordNotes; ++k)
   {
-    // The sine's argument is left unwrapped; the offsets are the products 0.19 * k.
-    const double vibratoPhase = mLFOPhase + kVibratoNoteOffset * k;
-    const double vibrato = Octaves(kVibratoDepthCents * std::sin(2.0 * std::numbers::pi * vibratoPhase));
-    const double f = rootFreq * mChordRatios.noteRatio[k] * vibrato;
+    const double f = rootFreq * mChordRatios.noteRatio[k] * vibrato[k];
     sumL += mOscL[k].Process(f * mDetuneFactors.down);
     sumR += mOscR[k].Process(f * mDetuneFactors.up);
   }
@@ -121,7 +128,12 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
   const double inR = kChordNoteLevel * sumR + kSubLevel * sub;
 
+  // Both filters saturate their input with the resonance fed back from their last stage.
   const FilterCoefficients c = ComputeFilterCoefficients(cutoff, resonance);
-  outL = gain * std::tanh(RunLadder(mLadderL, inL, c));
-  outR = gain * std::tanh(RunLadder(mLadderR, inR, c));
+  double x[2] = {inL - c.feedback * mLadderL.y[kLadderStages - 1], inR - c.feedback * mLadderR.y[kLadderStages - 1]};
+  mKernels->tanh2(x, x);
+  double y[2] = {RunLadderStages(mLadderL, c.inputGain * x[0], c), RunLadderStages(mLadderR, c.inputGain * x[1], c)};
+  mKernels->tanh2(y, y);
+  outL = gain * y[0];
+  outR = gain * y[1];
 }
