@@ -7,6 +7,7 @@
 #if defined(__x86_64__)
 extern const DspKernels kSse2DspKernels;
 extern const DspKernels kAvx2DspKernels;
+extern const DspKernels kAvx512DspKernels;
 #endif
 
 namespace
@@ -14,9 +15,10 @@ namespace
 constexpr double kPi = std::numbers::pi;
 constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks at unity
 
-void RenderGrainsReference(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double* contribL,
-                           double* contribR)
+uint64_t RenderGrainsReference(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double& sumL,
+                               double& sumR)
 {
+  uint64_t ended = 0;
   for (int k = 0; k < count; ++k)
   {
     OndavelGrain& grain = grains[slots[k]];
@@ -40,10 +42,13 @@ void RenderGrainsReference(OndavelGrain* grains, const int* slots, int count, co
     const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
                                                      : 1.0 + std::cos((grain.pos - grain.attack) * kPi / (1.0 - grain.attack));
     const double v = value * (kGrainLevel * envelope);
-    contribL[k] = v * grain.gainL;
-    contribR[k] = v * grain.gainR;
+    sumL += v * grain.gainL;
+    sumR += v * grain.gainR;
     grain.pos += grain.increment;
+    if (grain.pos >= 1.0)
+      ended |= uint64_t {1} << slots[k];
   }
+  return ended;
 }
 
 template <int N, double (*F)(double)>
@@ -54,10 +59,9 @@ void Each(const double* in, double* out)
 }
 
 double Sin(double x) { return std::sin(x); }
-double Tanh(double x) { return std::tanh(x); }
 double PowerOfTwo(double x) { return std::pow(2.0, x); }
 
-const DspKernels kReferenceKernels {RenderGrainsReference, Each<2, Tanh>, Each<4, Sin>, Each<4, PowerOfTwo>};
+const DspKernels kReferenceKernels {RenderGrainsReference, Each<4, Sin>, Each<4, PowerOfTwo>};
 } // namespace
 
 bool DspTargetRuns(DspTarget target) noexcept
@@ -71,6 +75,8 @@ bool DspTargetRuns(DspTarget target) noexcept
     return true;
   case DspTarget::kAvx2:
     return __builtin_cpu_supports("avx2");
+  case DspTarget::kAvx512:
+    return __builtin_cpu_supports("avx512f");
 #endif
   default:
     return false;
@@ -79,7 +85,8 @@ bool DspTargetRuns(DspTarget target) noexcept
 
 DspTarget BestDspTarget() noexcept
 {
-  static const DspTarget best = DspTargetRuns(DspTarget::kAvx2)   ? DspTarget::kAvx2
+  static const DspTarget best = DspTargetRuns(DspTarget::kAvx512) ? DspTarget::kAvx512
+                                : DspTargetRuns(DspTarget::kAvx2) ? DspTarget::kAvx2
                                 : DspTargetRuns(DspTarget::kSse2) ? DspTarget::kSse2
                                                                   : DspTarget::kReference;
   return best;
@@ -93,6 +100,8 @@ const char* DspTargetName(DspTarget target) noexcept
     return "sse2";
   case DspTarget::kAvx2:
     return "avx2";
+  case DspTarget::kAvx512:
+    return "avx512";
   default:
     return "reference";
   }
@@ -105,6 +114,8 @@ const DspKernels& DspKernelsFor(DspTarget target) noexcept
     return kSse2DspKernels;
   if (target == DspTarget::kAvx2)
     return kAvx2DspKernels;
+  if (target == DspTarget::kAvx512)
+    return kAvx512DspKernels;
 #endif
   (void)target;
   return kReferenceKernels;

@@ -21,9 +21,17 @@ struct V
     _mm_storeu_pd(p, lo);
     _mm_storeu_pd(p + 2, hi);
   }
-  static V GatherField(const OndavelGrain* grains, const int* lanes, double OndavelGrain::*field)
+  // Each lane's grain in pairs of fields, interleaved into one register per field and half.
+  static void LoadGrains(const OndavelGrain* grains, const int* lanes, V* field)
   {
-    return {_mm_set_pd(grains[lanes[1]].*field, grains[lanes[0]].*field), _mm_set_pd(grains[lanes[3]].*field, grains[lanes[2]].*field)};
+    for (int pair = 0; pair < kNumGrainFields; pair += 2)
+    {
+      __m128d lane[4];
+      for (int k = 0; k < 4; ++k)
+        lane[k] = _mm_loadu_pd(&grains[lanes[k]].pos + pair);
+      field[pair] = {_mm_unpacklo_pd(lane[0], lane[1]), _mm_unpacklo_pd(lane[2], lane[3])};
+      field[pair + 1] = {_mm_unpackhi_pd(lane[0], lane[1]), _mm_unpackhi_pd(lane[2], lane[3])};
+    }
   }
   // Linear interpolation at p, which lies in 0..lastIndex.
   static V ReadSamples(const float* samples, V p, int lastIndex)
@@ -41,9 +49,12 @@ struct V
       a[k] = samples[i0[k]];
       b[k] = samples[i1];
     }
+    // Pairs built in registers: a vector load of values just stored one by one would wait.
+    const V va = {_mm_set_pd(a[1], a[0]), _mm_set_pd(a[3], a[2])};
+    const V vb = {_mm_set_pd(b[1], b[0]), _mm_set_pd(b[3], b[2])};
     const V one = Broadcast(1.0);
     const V f = {_mm_sub_pd(p.lo, _mm_cvtepi32_pd(i0lo)), _mm_sub_pd(p.hi, _mm_cvtepi32_pd(i0hi))};
-    return Load(a) * (one - f) + Load(b) * f;
+    return va * (one - f) + vb * f;
   }
   static V Cos(V x) { return {Sleef_cosd2_u10sse2(x.lo), Sleef_cosd2_u10sse2(x.hi)}; }
   static V Sin(V x) { return {Sleef_sind2_u10sse2(x.lo), Sleef_sind2_u10sse2(x.hi)}; }
@@ -56,6 +67,7 @@ struct V
   friend V operator<(V a, V b) { return {_mm_cmplt_pd(a.lo, b.lo), _mm_cmplt_pd(a.hi, b.hi)}; }
   friend V operator>(V a, V b) { return {_mm_cmpgt_pd(a.lo, b.lo), _mm_cmpgt_pd(a.hi, b.hi)}; }
   friend V operator>=(V a, V b) { return {_mm_cmpge_pd(a.lo, b.lo), _mm_cmpge_pd(a.hi, b.hi)}; }
+  friend int MoveMask(V mask) { return _mm_movemask_pd(mask.lo) | _mm_movemask_pd(mask.hi) << 2; }
   friend V Select(V mask, V a, V b)
   {
     return {_mm_or_pd(_mm_and_pd(mask.lo, a.lo), _mm_andnot_pd(mask.lo, b.lo)),
@@ -64,7 +76,4 @@ struct V
 };
 } // namespace
 
-// Pairs of values go through SLEEF's two-lane SSE2 function on every target.
-void SleefTanh2(const double* in, double* out) { _mm_storeu_pd(out, Sleef_tanhd2_u10sse2(_mm_loadu_pd(in))); }
-
-extern const DspKernels kSse2DspKernels {RenderGrainsSimd<V>, SleefTanh2, Sin4Simd<V>, Exp2x4Simd<V>};
+extern const DspKernels kSse2DspKernels {RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>};

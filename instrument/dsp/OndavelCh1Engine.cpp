@@ -70,12 +70,12 @@ OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients
   return {g, resonance * kResonanceScale * (1.0 - kResonanceDamping * g2), kInputGainScale * (g2 * g2)};
 }
 
-// Four one-pole stages in series, each fed by the flushed output of the one before; x is the
-// saturated input with the resonance fed back from the last stage.
-inline double OndavelCh1Engine::RunLadderStages(LadderState& ladder, double x, const FilterCoefficients& c)
+// Four one-pole stages in series, each fed by the flushed output of the one before, with the
+// resonance fed back from the last stage through a saturating input.
+inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
 {
   const double keep = 1.0 - c.g;
-  double stageIn = x;
+  double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);
   for (int n = 0; n < kLadderStages; ++n)
   {
     ladder.y[n] = FlushTiny(keep * ladder.y[n] + (stageIn + kStageInputMemory * ladder.xPrev[n]));
@@ -128,12 +128,7 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
   const double inR = kChordNoteLevel * sumR + kSubLevel * sub;
 
-  // Both filters saturate their input with the resonance fed back from their last stage.
   const FilterCoefficients c = ComputeFilterCoefficients(cutoff, resonance);
-  double x[2] = {inL - c.feedback * mLadderL.y[kLadderStages - 1], inR - c.feedback * mLadderR.y[kLadderStages - 1]};
-  mKernels->tanh2(x, x);
-  double y[2] = {RunLadderStages(mLadderL, c.inputGain * x[0], c), RunLadderStages(mLadderR, c.inputGain * x[1], c)};
-  mKernels->tanh2(y, y);
-  outL = gain * y[0];
-  outR = gain * y[1];
+  outL = gain * std::tanh(RunLadder(mLadderL, inL, c));
+  outR = gain * std::tanh(RunLadder(mLadderR, inR, c));
 }

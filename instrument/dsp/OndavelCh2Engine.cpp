@@ -169,28 +169,17 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   }
 
   // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
-  // The kernel computes each sounding grain's contribution; they are summed in slot order.
   int slots[kMaxGrains];
   int sounding = 0;
   for (uint64_t pending = mActiveSlots; pending != 0; pending &= pending - 1)
     slots[sounding++] = std::countr_zero(pending);
-  double contribL[kMaxGrains];
-  double contribR[kMaxGrains];
-  const OndavelSample::View sample = ReadSource();
-  mKernels->renderGrains(mGrains.data(), slots, sounding, sample.samples, sample.numFrames, contribL, contribR);
   double sumL = 0.0;
   double sumR = 0.0;
-  for (int k = 0; k < sounding; ++k)
-  {
-    sumL += contribL[k];
-    sumR += contribR[k];
-    Grain& grain = mGrains[slots[k]];
-    if (grain.pos >= 1.0)
-    {
-      grain.active = false;
-      mActiveSlots &= ~(uint64_t {1} << slots[k]);
-    }
-  }
+  const OndavelSample::View sample = ReadSource();
+  const uint64_t ended = mKernels->renderGrains(mGrains.data(), slots, sounding, sample.samples, sample.numFrames, sumL, sumR);
+  mActiveSlots &= ~ended;
+  for (uint64_t pending = ended; pending != 0; pending &= pending - 1)
+    mGrains[std::countr_zero(pending)].active = false;
 
   if (mSource)
     mSource->EndReading();
@@ -215,11 +204,8 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   scopeL = (dryL + doubling * tapL) * norm;
   scopeR = (dryR + doubling * tapR) * norm;
 
-  const double feedIn[2] = {dryL + doublerFeedback * tapL, dryR + doublerFeedback * tapR};
-  double feed[2];
-  mKernels->tanh2(feedIn, feed);
-  mDelayL[mDelayIndex] = static_cast<float>(feed[0]);
-  mDelayR[mDelayIndex] = static_cast<float>(feed[1]);
+  mDelayL[mDelayIndex] = static_cast<float>(std::tanh(dryL + doublerFeedback * tapL));
+  mDelayR[mDelayIndex] = static_cast<float>(std::tanh(dryR + doublerFeedback * tapR));
   mDelayIndex = (mDelayIndex + 1) & kDelayIndexMask;
 
   outL = scopeL * volume;

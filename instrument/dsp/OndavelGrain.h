@@ -1,5 +1,6 @@
 // One grain slot of the granular voice: a plain record, so that the vector kernels can read
-// it without anything else of the voice.
+// it without anything else of the voice. They load the eight doubles from pos to span as two
+// runs of four, so those stay together and in this order.
 #pragma once
 
 struct OndavelGrain

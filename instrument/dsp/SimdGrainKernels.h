@@ -1,18 +1,43 @@
 // The vector kernels, written once over a lane type V that each target's source file defines
 // (inside its own anonymous namespace, so nothing compiled for a wider instruction set can leak
 // into code the baseline runs). V offers Broadcast, Load, Store, + - * /, the ordered compares
-// <, >, >= as lane masks, Select(mask, a, b), Cos, Sin, Exp2, GatherField over grain slots and
-// ReadSamples. Every operation is the same IEEE operation, in the same order, as the
+// <, >, >= as lane masks, Select(mask, a, b), MoveMask (one bit per lane), Cos, Sin, Exp2,
+// LoadGrains and ReadSamples. A mask may be a V or a type of its own. LoadGrains returns the eight doubles of each lane's grain, pos to span, as
+// OndavelGrain declares them (fields[0] = pos, ...). Every operation is the same IEEE operation, in the same order, as the
 // reference's scalar code; only the SLEEF functions round differently from the C library.
 // This header uses nothing of the standard library on purpose: an inline function of it
 // instantiated here would be compiled for this file's instruction set.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "instrument/dsp/OndavelGrain.h"
 
+// The order LoadGrains relies on: eight doubles in a row from pos.
+static_assert(offsetof(OndavelGrain, increment) == offsetof(OndavelGrain, pos) + 1 * sizeof(double));
+static_assert(offsetof(OndavelGrain, gainL) == offsetof(OndavelGrain, pos) + 3 * sizeof(double));
+static_assert(offsetof(OndavelGrain, gainR) == offsetof(OndavelGrain, pos) + 4 * sizeof(double));
+static_assert(offsetof(OndavelGrain, attack) == offsetof(OndavelGrain, pos) + 5 * sizeof(double));
+static_assert(offsetof(OndavelGrain, start) == offsetof(OndavelGrain, pos) + 6 * sizeof(double));
+static_assert(offsetof(OndavelGrain, span) == offsetof(OndavelGrain, pos) + 7 * sizeof(double));
+
+enum GrainField
+{
+  kPos,
+  kIncrement,
+  kPitchHz,
+  kGainL,
+  kGainR,
+  kAttack,
+  kStart,
+  kSpan,
+  kNumGrainFields
+};
+
 template <class V>
-void RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double* contribL,
-                      double* contribR)
+uint64_t RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double& sumL,
+                          double& sumR)
 {
   constexpr int kLanes = V::kLanes;
   const V zero = V::Broadcast(0.0);
@@ -21,8 +46,8 @@ void RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, const f
   const V grainLevel = V::Broadcast(0.5);
   const V lastFrame = V::Broadcast(static_cast<double>(numFrames - 1));
   const bool hasSample = numFrames >= 1;
+  uint64_t ended = 0;
 
-  // contribL/R hold 64 entries and kLanes divides 64, so whole groups always fit.
   for (int first = 0; first < count; first += kLanes)
   {
     // A group that runs past the last sounding grain repeats it; those lanes are not kept.
@@ -31,32 +56,46 @@ void RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, const f
     for (int k = 0; k < kLanes; ++k)
       lanes[k] = slots[first + (k < valid ? k : valid - 1)];
 
-    const V pos = V::GatherField(grains, lanes, &OndavelGrain::pos);
-    const V attack = V::GatherField(grains, lanes, &OndavelGrain::attack);
+    V field[kNumGrainFields];
+    V::LoadGrains(grains, lanes, field);
+    const V pos = field[kPos];
+    const V attack = field[kAttack];
 
     V value = zero;
     if (hasSample)
     {
-      const V span = V::GatherField(grains, lanes, &OndavelGrain::span);
-      V p = V::GatherField(grains, lanes, &OndavelGrain::start) + pos * span;
+      const V span = field[kSpan];
+      V p = field[kStart] + pos * span;
       p = Select(p >= zero, p, zero);  // also a position that is not a number
       p = Select(p > lastFrame, lastFrame, p);
       value = Select(span > zero, V::ReadSamples(samples, p, numFrames - 1), zero);
     }
 
-    const V rising = pos < attack;
-    const V phase = Select(rising, pos * pi / attack, (pos - attack) * pi / (one - attack));
+    // Each lane takes its side of the envelope before the one division.
+    const auto rising = pos < attack;
+    const V phase = Select(rising, pos, pos - attack) * pi / Select(rising, attack, one - attack);
     const V c = V::Cos(phase);
     const V envelope = Select(rising, one - c, one + c);
     const V v = value * (grainLevel * envelope);
-    (v * V::GatherField(grains, lanes, &OndavelGrain::gainL)).Store(contribL + first);
-    (v * V::GatherField(grains, lanes, &OndavelGrain::gainR)).Store(contribR + first);
-
-    double next[kLanes];
-    (pos + V::GatherField(grains, lanes, &OndavelGrain::increment)).Store(next);
+    double left[kLanes];
+    double right[kLanes];
+    (v * field[kGainL]).Store(left);
+    (v * field[kGainR]).Store(right);
+    const V next = pos + field[kIncrement];
+    double nextPos[kLanes];
+    next.Store(nextPos);
     for (int k = 0; k < valid; ++k)
-      grains[lanes[k]].pos = next[k];
+    {
+      sumL += left[k];
+      sumR += right[k];
+      grains[lanes[k]].pos = nextPos[k];
+    }
+    // Rare: a grain ends about once in its thousands of frames.
+    if (const int endedLanes = MoveMask(next >= one) & ((1 << valid) - 1))
+      for (int k = 0; k < valid; ++k)
+        ended |= static_cast<uint64_t>((endedLanes >> k) & 1) << lanes[k];
   }
+  return ended;
 }
 
 template <class V>

@@ -69,7 +69,7 @@ const Case kCases[] = {
 std::vector<DspTarget> VectorTargets()
 {
   std::vector<DspTarget> targets;
-  for (DspTarget t : {DspTarget::kSse2, DspTarget::kAvx2})
+  for (DspTarget t : {DspTarget::kSse2, DspTarget::kAvx2, DspTarget::kAvx512})
     if (DspTargetRuns(t))
       targets.push_back(t);
   return targets;
