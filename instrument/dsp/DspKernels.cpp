@@ -1,6 +1,7 @@
 #include "instrument/dsp/DspKernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -15,13 +16,13 @@ namespace
 constexpr double kPi = std::numbers::pi;
 constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks at unity
 
-uint64_t RenderGrainsReference(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double& sumL,
-                               double& sumR)
+uint64_t RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR)
 {
   uint64_t ended = 0;
-  for (int k = 0; k < count; ++k)
+  for (uint64_t pending = sounding; pending != 0; pending &= pending - 1)
   {
-    OndavelGrain& grain = grains[slots[k]];
+    const int slot = std::countr_zero(pending);
+    OndavelGrain& grain = grains[slot];
     // Linear interpolation, clamped into the sample published now (it may be shorter than the
     // one the grain was cut from); the clamp also catches positions that are not numbers.
     double value = 0.0;
@@ -46,7 +47,7 @@ uint64_t RenderGrainsReference(OndavelGrain* grains, const int* slots, int count
     sumR += v * grain.gainR;
     grain.pos += grain.increment;
     if (grain.pos >= 1.0)
-      ended |= uint64_t {1} << slots[k];
+      ended |= uint64_t {1} << slot;
   }
   return ended;
 }

@@ -24,12 +24,11 @@ enum class DspTarget
 
 struct DspKernels
 {
-  // For the sounding grains in `slots` (count of them, in slot order): the interpolated read of
-  // `samples` (no sample when numFrames < 1), the raised-cosine envelope and the pan gains. Adds
-  // each grain's left and right contribution to sumL and sumR in slot order, advances its pos and
-  // returns the slots whose grain has ended (pos reached 1), one bit per slot.
-  uint64_t (*renderGrains)(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double& sumL,
-                           double& sumR);
+  // For the sounding grains of the 64 slots (bit i of `sounding` for slot i): the interpolated
+  // read of `samples` (no sample when numFrames < 1), the raised-cosine envelope and the pan
+  // gains. Adds each grain's left and right contribution to sumL and sumR in slot order, advances
+  // its pos and returns the slots whose grain has ended (pos reached 1), one bit per slot.
+  uint64_t (*renderGrains)(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR);
   void (*sin4)(const double* in, double* out);
   void (*exp2x4)(const double* in, double* out);  // 2^in; the reference takes pow(2, in)
 };

@@ -18,13 +18,13 @@ struct V
   static V Load(const double* p) { return {_mm256_loadu_pd(p)}; }
   void Store(double* p) const { _mm256_storeu_pd(p, x); }
   // Each lane's grain as two runs of four fields, transposed into one register per field.
-  static void LoadGrains(const OndavelGrain* grains, const int* lanes, V* field)
+  static void LoadGrains(const OndavelGrain* grains, V* field)
   {
     for (int run = 0; run < kNumGrainFields; run += 4)
     {
       __m256d lane[4];
       for (int k = 0; k < 4; ++k)
-        lane[k] = _mm256_loadu_pd(&grains[lanes[k]].pos + run);
+        lane[k] = _mm256_loadu_pd(&grains[k].pos + run);
       const __m256d lo01 = _mm256_unpacklo_pd(lane[0], lane[1]);  // f0 of 0, 1; f2 of 0, 1
       const __m256d hi01 = _mm256_unpackhi_pd(lane[0], lane[1]);  // f1 of 0, 1; f3 of 0, 1
       const __m256d lo23 = _mm256_unpacklo_pd(lane[2], lane[3]);

@@ -28,11 +28,11 @@ struct V
   static V Load(const double* p) { return {_mm512_loadu_pd(p)}; }
   void Store(double* p) const { _mm512_storeu_pd(p, x); }
   // Each lane's grain as one run of eight fields, transposed into one register per field.
-  static void LoadGrains(const OndavelGrain* grains, const int* lanes, V* field)
+  static void LoadGrains(const OndavelGrain* grains, V* field)
   {
     __m512d r[8];
     for (int k = 0; k < 8; ++k)
-      r[k] = _mm512_loadu_pd(&grains[lanes[k]].pos);
+      r[k] = _mm512_loadu_pd(&grains[k].pos);
     // An 8 x 8 transpose. t: each 128-bit chunk holds one field of two lanes (even fields in
     // t[k], odd in t[k + 1]); u: two lanes of fields j and j + 4 for four lanes; then the halves.
     __m512d t[8];

@@ -22,13 +22,13 @@ struct V
     _mm_storeu_pd(p + 2, hi);
   }
   // Each lane's grain in pairs of fields, interleaved into one register per field and half.
-  static void LoadGrains(const OndavelGrain* grains, const int* lanes, V* field)
+  static void LoadGrains(const OndavelGrain* grains, V* field)
   {
     for (int pair = 0; pair < kNumGrainFields; pair += 2)
     {
       __m128d lane[4];
       for (int k = 0; k < 4; ++k)
-        lane[k] = _mm_loadu_pd(&grains[lanes[k]].pos + pair);
+        lane[k] = _mm_loadu_pd(&grains[k].pos + pair);
       field[pair] = {_mm_unpacklo_pd(lane[0], lane[1]), _mm_unpacklo_pd(lane[2], lane[3])};
       field[pair + 1] = {_mm_unpackhi_pd(lane[0], lane[1]), _mm_unpackhi_pd(lane[2], lane[3])};
     }

@@ -169,14 +169,11 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   }
 
   // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
-  int slots[kMaxGrains];
-  int sounding = 0;
-  for (uint64_t pending = mActiveSlots; pending != 0; pending &= pending - 1)
-    slots[sounding++] = std::countr_zero(pending);
+  const int sounding = std::popcount(mActiveSlots);
   double sumL = 0.0;
   double sumR = 0.0;
   const OndavelSample::View sample = ReadSource();
-  const uint64_t ended = mKernels->renderGrains(mGrains.data(), slots, sounding, sample.samples, sample.numFrames, sumL, sumR);
+  const uint64_t ended = mKernels->renderGrains(mGrains.data(), mActiveSlots, sample.samples, sample.numFrames, sumL, sumR);
   mActiveSlots &= ~ended;
   for (uint64_t pending = ended; pending != 0; pending &= pending - 1)
     mGrains[std::countr_zero(pending)].active = false;

@@ -2,8 +2,9 @@
 // (inside its own anonymous namespace, so nothing compiled for a wider instruction set can leak
 // into code the baseline runs). V offers Broadcast, Load, Store, + - * /, the ordered compares
 // <, >, >= as lane masks, Select(mask, a, b), MoveMask (one bit per lane), Cos, Sin, Exp2,
-// LoadGrains and ReadSamples. A mask may be a V or a type of its own. LoadGrains returns the eight doubles of each lane's grain, pos to span, as
-// OndavelGrain declares them (fields[0] = pos, ...). Every operation is the same IEEE operation, in the same order, as the
+// LoadGrains and ReadSamples. A mask may be a V or a type of its own. LoadGrains returns the
+// eight doubles of kLanes neighbouring grains, pos to span, as OndavelGrain declares them
+// (field[kPos] = the lanes' pos, ...). Every operation is the same IEEE operation, in the same order, as the
 // reference's scalar code; only the SLEEF functions round differently from the C library.
 // This header uses nothing of the standard library on purpose: an inline function of it
 // instantiated here would be compiled for this file's instruction set.
@@ -22,6 +23,8 @@ static_assert(offsetof(OndavelGrain, attack) == offsetof(OndavelGrain, pos) + 5 
 static_assert(offsetof(OndavelGrain, start) == offsetof(OndavelGrain, pos) + 6 * sizeof(double));
 static_assert(offsetof(OndavelGrain, span) == offsetof(OndavelGrain, pos) + 7 * sizeof(double));
 
+constexpr int kGrainSlots = 64;  // one bit of the sounding mask per slot
+
 enum GrainField
 {
   kPos,
@@ -36,8 +39,7 @@ enum GrainField
 };
 
 template <class V>
-uint64_t RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, const float* samples, int numFrames, double& sumL,
-                          double& sumR)
+uint64_t RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR)
 {
   constexpr int kLanes = V::kLanes;
   const V zero = V::Broadcast(0.0);
@@ -48,16 +50,18 @@ uint64_t RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, con
   const bool hasSample = numFrames >= 1;
   uint64_t ended = 0;
 
-  for (int first = 0; first < count; first += kLanes)
+  // Groups of kLanes neighbouring slots; a silent slot's lane is computed from what the slot
+  // last held (its reads clamp like any other) and then left out.
+  constexpr unsigned kGroupMask = (1u << kLanes) - 1;
+  for (int first = 0; first < kGrainSlots; first += kLanes)
   {
-    // A group that runs past the last sounding grain repeats it; those lanes are not kept.
-    const int valid = count - first < kLanes ? count - first : kLanes;
-    int lanes[kLanes];
-    for (int k = 0; k < kLanes; ++k)
-      lanes[k] = slots[first + (k < valid ? k : valid - 1)];
+    const unsigned group = static_cast<unsigned>(sounding >> first) & kGroupMask;
+    if (group == 0)
+      continue;
+    OndavelGrain* lane = grains + first;
 
     V field[kNumGrainFields];
-    V::LoadGrains(grains, lanes, field);
+    V::LoadGrains(lane, field);
     const V pos = field[kPos];
     const V attack = field[kAttack];
 
@@ -84,16 +88,14 @@ uint64_t RenderGrainsSimd(OndavelGrain* grains, const int* slots, int count, con
     const V next = pos + field[kIncrement];
     double nextPos[kLanes];
     next.Store(nextPos);
-    for (int k = 0; k < valid; ++k)
-    {
-      sumL += left[k];
-      sumR += right[k];
-      grains[lanes[k]].pos = nextPos[k];
-    }
-    // Rare: a grain ends about once in its thousands of frames.
-    if (const int endedLanes = MoveMask(next >= one) & ((1 << valid) - 1))
-      for (int k = 0; k < valid; ++k)
-        ended |= static_cast<uint64_t>((endedLanes >> k) & 1) << lanes[k];
+    for (int k = 0; k < kLanes; ++k)
+      if (group >> k & 1)
+      {
+        sumL += left[k];
+        sumR += right[k];
+        lane[k].pos = nextPos[k];
+      }
+    ended |= static_cast<uint64_t>(MoveMask(next >= one) & group) << first;
   }
   return ended;
 }
