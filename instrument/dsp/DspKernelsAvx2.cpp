@@ -1,6 +1,7 @@
-// The AVX2 target: groups of four lanes in one register and SLEEF's four-lane AVX functions. Those are the ones without fused multiply-adds
-// (not SLEEF's AVX2 set), so that this target rounds exactly as the SSE2 one does.
-// Built with -mavx2; called only after the processor was seen to support it.
+// The AVX2 target: groups of four lanes in one register and SLEEF's four-lane AVX functions.
+// Those are the ones without fused multiply-adds (not SLEEF's AVX2 set), so that this target
+// rounds exactly as the SSE2 one does. Built with -mavx2; called only after the processor was
+// seen to support it.
 #include <immintrin.h>
 #include <sleef.h>
 

@@ -2,7 +2,8 @@
 // root (left side detuned down, right side up, each note with its own slow vibrato), a sawtooth
 // one octave below the root on both sides, and a resonant four-pole low-pass filter per side.
 // It has no notes and no envelope: it sounds for as long as Process is called, once per frame on
-// the audio thread; its vibrato's sines and powers of two run on the chosen DspKernels. The parameter handler writes the public parameter fields from its own thread.
+// the audio thread; its vibrato's sines and powers of two run on the chosen DspKernels. The
+// parameter handler writes the public parameter fields from its own thread.
 #pragma once
 
 #include <array>

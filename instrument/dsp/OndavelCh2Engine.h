@@ -2,9 +2,9 @@
 // randomised rate, each with a random length, a raised-cosine envelope, an equal-power pan and a
 // start near a playhead that travels through the sample at the grain pitch; their sum runs
 // through a stereo doubler (two modulated delay lines with saturating feedback). Spawning is
-// scalar; the grains' maths and the doubler's functions run on the chosen DspKernels. Process runs
-// once per frame on the audio thread and reads the sample only through OndavelSample's reading
-// bracket. All memory (grain slots, delay lines) is part of the object: build it on the heap.
+// scalar; the sounding grains' envelopes, reads and pans run on the chosen DspKernels. Process
+// runs once per frame on the audio thread and reads the sample only through OndavelSample's
+// reading bracket. All memory (grain slots, delay lines) is part of the object: build it on the heap.
 #pragma once
 
 #include <array>
@@ -25,7 +25,7 @@ public:
 
   using Grain = OndavelGrain;
 
-  // Which kernels compute the grains and the doubler; the best the processor runs unless set.
+  // Which kernels compute the sounding grains; the best the processor runs unless set.
   // Call only while audio is stopped.
   void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
 
