@@ -16,9 +16,9 @@ namespace
 constexpr double kPi = std::numbers::pi;
 constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks at unity
 
-uint64_t RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR)
+GrainSums RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames)
 {
-  uint64_t ended = 0;
+  GrainSums sums;
   for (uint64_t pending = sounding; pending != 0; pending &= pending - 1)
   {
     const int slot = std::countr_zero(pending);
@@ -43,13 +43,13 @@ uint64_t RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const fl
     const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
                                                      : 1.0 + std::cos((grain.pos - grain.attack) * kPi / (1.0 - grain.attack));
     const double v = value * (kGrainLevel * envelope);
-    sumL += v * grain.gainL;
-    sumR += v * grain.gainR;
+    sums.left += v * grain.gainL;
+    sums.right += v * grain.gainR;
     grain.pos += grain.increment;
     if (grain.pos >= 1.0)
-      ended |= uint64_t {1} << slot;
+      sums.ended |= uint64_t {1} << slot;
   }
-  return ended;
+  return sums;
 }
 
 template <int N, double (*F)(double)>

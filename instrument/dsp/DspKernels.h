@@ -22,13 +22,20 @@ enum class DspTarget
   kAvx512,     // eight doubles per register (AVX-512F)
 };
 
+// What the sounding grains of one frame add up to.
+struct GrainSums
+{
+  double left = 0.0;
+  double right = 0.0;
+  uint64_t ended = 0;  // the slots whose grain ended (pos reached 1), one bit per slot
+};
+
 struct DspKernels
 {
   // For the sounding grains of the 64 slots (bit i of `sounding` for slot i): the interpolated
   // read of `samples` (no sample when numFrames < 1), the raised-cosine envelope and the pan
-  // gains. Adds each grain's left and right contribution to sumL and sumR in slot order, advances
-  // its pos and returns the slots whose grain has ended (pos reached 1), one bit per slot.
-  uint64_t (*renderGrains)(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR);
+  // gains. Sums the grains' left and right contributions in slot order and advances their pos.
+  GrainSums (*renderGrains)(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames);
   void (*sin4)(const double* in, double* out);
   void (*exp2x4)(const double* in, double* out);  // 2^in; the reference takes pow(2, in)
 };

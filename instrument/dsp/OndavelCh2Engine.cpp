@@ -170,12 +170,13 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
 
   // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
   const int sounding = std::popcount(mActiveSlots);
-  double sumL = 0.0;
-  double sumR = 0.0;
+  // A lone grain costs less through the C library than through a vector call; the choice
+  // depends on the count alone, so every vector target still gives the same output.
+  const DspKernels& grainKernels = sounding > 1 ? *mKernels : DspKernelsFor(DspTarget::kReference);
   const OndavelSample::View sample = ReadSource();
-  const uint64_t ended = mKernels->renderGrains(mGrains.data(), mActiveSlots, sample.samples, sample.numFrames, sumL, sumR);
-  mActiveSlots &= ~ended;
-  for (uint64_t pending = ended; pending != 0; pending &= pending - 1)
+  const GrainSums sums = grainKernels.renderGrains(mGrains.data(), mActiveSlots, sample.samples, sample.numFrames);
+  mActiveSlots &= ~sums.ended;
+  for (uint64_t pending = sums.ended; pending != 0; pending &= pending - 1)
     mGrains[std::countr_zero(pending)].active = false;
 
   if (mSource)
@@ -183,8 +184,8 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
 
   // Sounding grains add as uncorrelated signals: scale by 1/sqrt(n) to keep the level steady.
   const double grainNorm = 1.0 / std::sqrt(static_cast<double>(std::max(sounding, 1)));
-  const double dryL = sumL * grainNorm;
-  const double dryR = sumR * grainNorm;
+  const double dryL = sums.left * grainNorm;
+  const double dryR = sums.right * grainNorm;
 
   mDoublerPhase += kDoublerModHz / sampleRate;
   if (mDoublerPhase >= 1.0)

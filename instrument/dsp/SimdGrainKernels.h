@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/OndavelGrain.h"
 
 // The order LoadGrains relies on: eight doubles in a row from pos.
@@ -39,7 +40,7 @@ enum GrainField
 };
 
 template <class V>
-uint64_t RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames, double& sumL, double& sumR)
+GrainSums RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames)
 {
   constexpr int kLanes = V::kLanes;
   const V zero = V::Broadcast(0.0);
@@ -48,7 +49,7 @@ uint64_t RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float* 
   const V grainLevel = V::Broadcast(0.5);
   const V lastFrame = V::Broadcast(static_cast<double>(numFrames - 1));
   const bool hasSample = numFrames >= 1;
-  uint64_t ended = 0;
+  GrainSums sums;
 
   // Groups of kLanes neighbouring slots; a silent slot's lane is computed from what the slot
   // last held (its reads clamp like any other) and then left out.
@@ -81,23 +82,23 @@ uint64_t RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float* 
     const V c = V::Cos(phase);
     const V envelope = Select(rising, one - c, one + c);
     const V v = value * (grainLevel * envelope);
-    double left[kLanes];
-    double right[kLanes];
-    (v * field[kGainL]).Store(left);
-    (v * field[kGainR]).Store(right);
+    double laneL[kLanes];
+    double laneR[kLanes];
+    (v * field[kGainL]).Store(laneL);
+    (v * field[kGainR]).Store(laneR);
     const V next = pos + field[kIncrement];
     double nextPos[kLanes];
     next.Store(nextPos);
     for (int k = 0; k < kLanes; ++k)
       if (group >> k & 1)
       {
-        sumL += left[k];
-        sumR += right[k];
+        sums.left += laneL[k];
+        sums.right += laneR[k];
         lane[k].pos = nextPos[k];
       }
-    ended |= static_cast<uint64_t>(MoveMask(next >= one) & group) << first;
+    sums.ended |= static_cast<uint64_t>(MoveMask(next >= one) & group) << first;
   }
-  return ended;
+  return sums;
 }
 
 template <class V>
