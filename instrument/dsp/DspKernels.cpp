@@ -18,7 +18,7 @@ constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks a
 
 GrainSums RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames)
 {
-  GrainSums sums;
+  GrainSums sums = {0.0, 0.0, 0};
   for (uint64_t pending = sounding; pending != 0; pending &= pending - 1)
   {
     const int slot = std::countr_zero(pending);

@@ -22,12 +22,13 @@ enum class DspTarget
   kAvx512,     // eight doubles per register (AVX-512F)
 };
 
-// What the sounding grains of one frame add up to.
+// What the sounding grains of one frame add up to. No member initialisers: a constructor would
+// be an inline function the vector files compile for their instruction sets.
 struct GrainSums
 {
-  double left = 0.0;
-  double right = 0.0;
-  uint64_t ended = 0;  // the slots whose grain ended (pos reached 1), one bit per slot
+  double left;
+  double right;
+  uint64_t ended;  // the slots whose grain ended (pos reached 1), one bit per slot
 };
 
 struct DspKernels

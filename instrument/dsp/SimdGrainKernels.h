@@ -4,10 +4,11 @@
 // <, >, >= as lane masks, Select(mask, a, b), MoveMask (one bit per lane), Cos, Sin, Exp2,
 // LoadGrains and ReadSamples. A mask may be a V or a type of its own. LoadGrains returns the
 // eight doubles of kLanes neighbouring grains, pos to span, as OndavelGrain declares them
-// (field[kPos] = the lanes' pos, ...). Every operation is the same IEEE operation, in the same order, as the
-// reference's scalar code; only the SLEEF functions round differently from the C library.
-// This header uses nothing of the standard library on purpose: an inline function of it
-// instantiated here would be compiled for this file's instruction set.
+// (field[kPos] = the lanes' pos, ...). Every operation is the same IEEE operation, in the same
+// order, as the reference's scalar code; only the SLEEF functions round differently from the C
+// library. This header takes only types and macros from the standard library, on purpose: an
+// inline function of it instantiated here would be compiled for this file's instruction set,
+// and the linker could hand that copy to the rest of the program.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +50,7 @@ GrainSums RenderGrainsSimd(OndavelGrain* grains, uint64_t sounding, const float*
   const V grainLevel = V::Broadcast(0.5);
   const V lastFrame = V::Broadcast(static_cast<double>(numFrames - 1));
   const bool hasSample = numFrames >= 1;
-  GrainSums sums;
+  GrainSums sums = {0.0, 0.0, 0};
 
   // Groups of kLanes neighbouring slots; a silent slot's lane is computed from what the slot
   // last held (its reads clamp like any other) and then left out.
