@@ -11,7 +11,6 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@
 
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/dsp/SampleFixture.h"
+#include "tests/dsp/VoiceRender.h"
 
 namespace
 {
@@ -141,14 +140,7 @@ void BM_ChordVoice(benchmark::State& state, DspTarget target, double cutoffHz, d
 std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
 {
   constexpr double kToneHz = 220.0;
-  constexpr float kToneLevel = 0.5f;
-  constexpr float kNoiseLevel = 0.2f;
-  std::minstd_rand noise(1);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::vector<float> samples(kSampleFileRate * kSampleSeconds);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = kToneLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * i / kSampleFileRate)) +
-                 kNoiseLevel * unit(noise);
+  const std::vector<float> samples = ondavel_test::NoiseAndSine(kSampleFileRate * kSampleSeconds, kSampleFileRate, kToneHz, 1);
   auto sample = std::make_unique<OndavelSample>();
   const std::vector<unsigned char> wav = ondavel_test::MakeWav16(samples, kSampleFileRate);
   if (!sample->Publish(wav.data(), wav.size()))
