@@ -10,7 +10,20 @@ namespace
 {
 // The fade approaches its target exponentially with this time constant.
 constexpr double kFadeTimeConstantSeconds = 0.008;
+// Half the smallest step of a 32-bit float (2^-150): once the gain is closer than this to 0,
+// every output it scales rounds to a float zero, so it may as well be 0. Left alone it would
+// sink into the subnormal range and stay there.
+constexpr double kFadeSnapDistance = 0x1p-150;
 constexpr double kMonoMixGain = 0.5;
+
+// One step of the exponential approach. Near its target the gain snaps to it: below the snap
+// distance, or when the step no longer moves it (fading in, it stalls an ulp below 1, a
+// relative distance of 2^-53 that no 32-bit sample can show).
+double NextFadeGain(double gain, double target, double coefficient)
+{
+  const double next = gain + (target - gain) * coefficient;
+  return std::fabs(target - next) < kFadeSnapDistance || next == gain ? target : next;
+}
 }  // namespace
 
 void Ondavel::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
@@ -30,7 +43,7 @@ void Ondavel::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
     mCh1.Process(l1, r1);
     mCh2.Process(l2, r2, scopeL, scopeR);
 
-    mFadeGain = mFadeGain + (target - mFadeGain) * coefficient;
+    mFadeGain = NextFadeGain(mFadeGain, target, coefficient);
     const double outL = mFadeGain * std::tanh(l1 + l2);
     const double outR = mFadeGain * std::tanh(r1 + r2);
     if (nOut >= 1)

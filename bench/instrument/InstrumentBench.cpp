@@ -1,14 +1,18 @@
 // Cost of the instrument's audio block at 48 kHz in blocks of 64 frames, at the defaults with
 // both volumes up and at the heaviest setting (64 grains sounding: density 120 Hz, duration
-// 800 ms, doubling 100 %, feedback 95 %). Each iteration renders a run of blocks and then a
-// "floor" over as many frames: only the C library calls the block must make per frame (chord
-// voice 4 sin, 10 pow, 4 tanh; granular voice one cos per sounding grain, 2 sin, 2 sqrt,
-// 2 tanh; the mix 2 tanh; and one exp per block). Counters: real-time factor at 48 kHz and
-// the cost as a multiple of the floor (x_floor). Also: UnserializeState with its defaults pass.
+// 800 ms, doubling 100 %, feedback 95 %), once per vector target this processor runs (the label
+// names it; the program itself uses the best). Each iteration renders a run of blocks with the
+// voices on that target, the same run on a second instrument whose voices take the scalar
+// reference path, and then a "floor" over as many frames: only the C library calls the
+// reference block makes per frame (chord voice 4 sin, 10 pow, 4 tanh; granular voice one cos
+// per sounding grain, 2 sin, 2 sqrt, 2 tanh; the mix 2 tanh; and one exp per block). Counters:
+// real-time factor at 48 kHz and the cost as a multiple of the floor (x_floor) and of the
+// reference path (x_reference). Also: UnserializeState with its defaults pass.
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -66,48 +70,72 @@ double Floor(int frames, int grains, double& phase)
   return sum;
 }
 
-void BM_ProcessBlock(benchmark::State& state, bool worstCase)
+// An instrument with both volumes up and its voices on `target`, warmed up.
+struct BenchInstrument
 {
-  TestInstrument t;
-  PublishSine(t.plug, kSampleFrames);
-  SetParam(t.plug, kVolume, 100);
-  SetParam(t.plug, kCh2Volume, 100);
-  if (worstCase)
+  BenchInstrument(DspTarget target, bool worstCase)
   {
-    SetParam(t.plug, kCh2Density, 120);
-    SetParam(t.plug, kCh2Duration, 800);
-    SetParam(t.plug, kCh2Doubling, 100);
-    SetParam(t.plug, kCh2DblFeedback, 95);
+    t.plug.mCh1.SetDspTarget(target);
+    t.plug.mCh2.SetDspTarget(target);
+    PublishSine(t.plug, kSampleFrames);
+    SetParam(t.plug, kVolume, 100);
+    SetParam(t.plug, kCh2Volume, 100);
+    if (worstCase)
+    {
+      SetParam(t.plug, kCh2Density, 120);
+      SetParam(t.plug, kCh2Duration, 800);
+      SetParam(t.plug, kCh2Doubling, 100);
+      SetParam(t.plug, kCh2DblFeedback, 95);
+    }
+    for (int b = 0; b < kWarmUpBlocks; ++b)
+      Render();
   }
-  std::vector<double> left(kBlockFrames), right(kBlockFrames);
-  double* outputs[2] = {left.data(), right.data()};
-  for (int b = 0; b < kWarmUpBlocks; ++b)
-    t.plug.ProcessBlock(nullptr, outputs, kBlockFrames);
 
-  double blockSeconds = 0.0, floorSeconds = 0.0, phase = 0.0;
+  void Render()
+  {
+    double* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < kBlocksPerIteration; ++b)
+      t.plug.ProcessBlock(nullptr, outputs, kBlockFrames);
+    benchmark::DoNotOptimize(left.data());
+  }
+
+  TestInstrument t;
+  std::vector<double> left = std::vector<double>(kBlockFrames);
+  std::vector<double> right = std::vector<double>(kBlockFrames);
+};
+
+void BM_ProcessBlock(benchmark::State& state, DspTarget target, bool worstCase)
+{
+  BenchInstrument vector(target, worstCase);
+  BenchInstrument reference(DspTarget::kReference, worstCase);
+
+  double blockSeconds = 0.0, referenceSeconds = 0.0, floorSeconds = 0.0, phase = 0.0;
   int64_t grainSum = 0;
   for (auto _ : state)
   {
     const auto t0 = Clock::now();
-    for (int b = 0; b < kBlocksPerIteration; ++b)
-      t.plug.ProcessBlock(nullptr, outputs, kBlockFrames);
+    vector.Render();
     const auto t1 = Clock::now();
-    const int grains = SoundingGrains(t.plug);
+    reference.Render();
+    const auto t2 = Clock::now();
+    const int grains = SoundingGrains(reference.t.plug);
     grainSum += grains;
     double sum = 0.0;
     for (int b = 0; b < kBlocksPerIteration; ++b)
       sum += Floor(kBlockFrames, grains, phase);
     benchmark::DoNotOptimize(sum);
-    const auto t2 = Clock::now();
+    const auto t3 = Clock::now();
     blockSeconds += Seconds(t1 - t0);
-    floorSeconds += Seconds(t2 - t1);
+    referenceSeconds += Seconds(t2 - t1);
+    floorSeconds += Seconds(t3 - t2);
     state.SetIterationTime(Seconds(t1 - t0));
-    benchmark::DoNotOptimize(left.data());
   }
   const double frames = static_cast<double>(state.iterations()) * kBlocksPerIteration * kBlockFrames;
   state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.SetLabel(DspTargetName(target));
   state.counters["rt_factor_48k"] = frames / blockSeconds / kRate;
   state.counters["x_floor"] = blockSeconds / floorSeconds;
+  state.counters["x_reference"] = blockSeconds / referenceSeconds;
   state.counters["grains"] = static_cast<double>(grainSum) / static_cast<double>(state.iterations());
 }
 
@@ -124,9 +152,24 @@ void BM_UnserializeState(benchmark::State& state)
     benchmark::DoNotOptimize(t.plug.UnserializeState(chunk, 0));
 }
 
-BENCHMARK_CAPTURE(BM_ProcessBlock, defaults, false)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ProcessBlock, worst_case, true)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnserializeState)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  for (DspTarget target : {DspTarget::kAvx512, DspTarget::kAvx2, DspTarget::kSse2})
+  {
+    if (!DspTargetRuns(target))
+      continue;
+    const std::string suffix = std::string("/") + DspTargetName(target);
+    for (bool worstCase : {false, true})
+      benchmark::RegisterBenchmark(((worstCase ? "BM_ProcessBlock/worst_case" : "BM_ProcessBlock/defaults") + suffix).c_str(),
+                                   BM_ProcessBlock, target, worstCase)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,21 +1,24 @@
-// Cost of the two voices per frame. Each benchmark runs the voice on a block of frames and then
-// a "floor" on as many frames: a loop that makes only the C library calls the voice must make
-// per frame (chord voice: 4 sin, 10 pow, 4 tanh; granular voice: one cos per sounding grain,
-// 2 sin, 2 sqrt, 2 tanh) on varying inputs. The reported time is the voice's; the counters give
-// its real-time factor at 48 kHz and its cost as a multiple of the floor (x_floor).
+// Cost of the two voices per frame, once per vector target this processor runs (the label names
+// it; the program itself uses the best). Each iteration runs the voice on that target for a
+// block of frames, the same voice on the scalar reference path for as many, and then a "floor":
+// a loop that makes only the C library calls the reference voice makes per frame (chord voice:
+// 4 sin, 10 pow, 4 tanh; granular voice: one cos per sounding grain, 2 sin, 2 sqrt, 2 tanh) on
+// varying inputs. The reported time is the vector voice's; the counters give its real-time
+// factor at 48 kHz, its cost as a multiple of the floor (x_floor) and of the reference path
+// (x_reference).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/dsp/SampleFixture.h"
+#include "tests/dsp/VoiceRender.h"
 
 namespace
 {
@@ -30,28 +33,34 @@ constexpr int kWarmUpFrames = 96000;  // long enough for the grain slots to reac
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Runs voice and floor blocks alternately (so both see the same machine state) and reports.
-template <typename VoiceBlock, typename FloorBlock>
-void MeasureAgainstFloor(benchmark::State& state, VoiceBlock runVoice, FloorBlock runFloor)
+// Runs vector, reference and floor blocks in turn (so all see the same machine state) and reports.
+template <typename VoiceBlock, typename ReferenceBlock, typename FloorBlock>
+void MeasureAgainstFloor(benchmark::State& state, DspTarget target, VoiceBlock runVoice, ReferenceBlock runReference, FloorBlock runFloor)
 {
   double voiceSeconds = 0.0;
+  double referenceSeconds = 0.0;
   double floorSeconds = 0.0;
   for (auto _ : state)
   {
     const auto t0 = Clock::now();
     runVoice();
     const auto t1 = Clock::now();
-    runFloor();
+    runReference();
     const auto t2 = Clock::now();
+    runFloor();
+    const auto t3 = Clock::now();
     voiceSeconds += Seconds(t1 - t0);
-    floorSeconds += Seconds(t2 - t1);
+    referenceSeconds += Seconds(t2 - t1);
+    floorSeconds += Seconds(t3 - t2);
     state.SetIterationTime(Seconds(t1 - t0));
   }
   const double frames = static_cast<double>(state.iterations()) * kBlockFrames;
   state.SetItemsProcessed(static_cast<int64_t>(frames));
+  state.SetLabel(DspTargetName(target));
   state.counters["rt_factor_48k"] = frames / voiceSeconds / kRate;
   state.counters["floor_rt_factor_48k"] = frames / floorSeconds / kRate;
   state.counters["x_floor"] = voiceSeconds / floorSeconds;
+  state.counters["x_reference"] = voiceSeconds / referenceSeconds;
 }
 
 // ---- chord voice
@@ -96,25 +105,33 @@ double ChordFloor(int frames, double& phase)
   return sum;
 }
 
-void BM_ChordVoice(benchmark::State& state, double cutoffHz, double resonance)
+void RunChordBlock(OndavelCh1Engine& voice)
+{
+  for (int i = 0; i < kBlockFrames; ++i)
+  {
+    double l = 0.0;
+    double r = 0.0;
+    voice.Process(l, r);
+    benchmark::DoNotOptimize(l);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_ChordVoice(benchmark::State& state, DspTarget target, double cutoffHz, double resonance)
 {
   OndavelCh1Engine voice;
-  SetChordDefaults(voice);
-  voice.mCutoff = cutoffHz;
-  voice.mResonance = resonance;
+  OndavelCh1Engine reference;
+  for (OndavelCh1Engine* v : {&voice, &reference})
+  {
+    SetChordDefaults(*v);
+    v->mCutoff = cutoffHz;
+    v->mResonance = resonance;
+  }
+  voice.SetDspTarget(target);
+  reference.SetDspTarget(DspTarget::kReference);
   double phase = 0.0;
   MeasureAgainstFloor(
-    state,
-    [&] {
-      for (int i = 0; i < kBlockFrames; ++i)
-      {
-        double l = 0.0;
-        double r = 0.0;
-        voice.Process(l, r);
-        benchmark::DoNotOptimize(l);
-        benchmark::DoNotOptimize(r);
-      }
-    },
+    state, target, [&] { RunChordBlock(voice); }, [&] { RunChordBlock(reference); },
     [&] { benchmark::DoNotOptimize(ChordFloor(kBlockFrames, phase)); });
 }
 
@@ -123,14 +140,7 @@ void BM_ChordVoice(benchmark::State& state, double cutoffHz, double resonance)
 std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
 {
   constexpr double kToneHz = 220.0;
-  constexpr float kToneLevel = 0.5f;
-  constexpr float kNoiseLevel = 0.2f;
-  std::minstd_rand noise(1);
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  std::vector<float> samples(kSampleFileRate * kSampleSeconds);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = kToneLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * kToneHz * i / kSampleFileRate)) +
-                 kNoiseLevel * unit(noise);
+  const std::vector<float> samples = ondavel_test::NoiseAndSine(kSampleFileRate * kSampleSeconds, kSampleFileRate, kToneHz, 1);
   auto sample = std::make_unique<OndavelSample>();
   const std::vector<unsigned char> wav = ondavel_test::MakeWav16(samples, kSampleFileRate);
   if (!sample->Publish(wav.data(), wav.size()))
@@ -169,7 +179,41 @@ struct GrainSettings
   double feedback;
 };
 
-void BM_GranularVoice(benchmark::State& state, GrainSettings settings)
+std::unique_ptr<OndavelCh2Engine> MakeGranularVoice(OndavelSample& sample, DspTarget target, GrainSettings settings)
+{
+  auto voice = std::make_unique<OndavelCh2Engine>();
+  voice->SetDspTarget(target);
+  voice->mSource = &sample;
+  voice->mSampleRate = kRate;
+  voice->mVolume = 1.0;
+  voice->mDensity = settings.density;
+  voice->mDurationMs = settings.durationMs;
+  voice->mDoubling = settings.doubling;
+  voice->mDoublerFeedback = settings.feedback;
+  double l = 0.0;
+  double r = 0.0;
+  double scopeL = 0.0;
+  double scopeR = 0.0;
+  for (int i = 0; i < kWarmUpFrames; ++i)
+    voice->Process(l, r, scopeL, scopeR);
+  return voice;
+}
+
+void RunGranularBlock(OndavelCh2Engine& voice)
+{
+  for (int i = 0; i < kBlockFrames; ++i)
+  {
+    double l = 0.0;
+    double r = 0.0;
+    double scopeL = 0.0;
+    double scopeR = 0.0;
+    voice.Process(l, r, scopeL, scopeR);
+    benchmark::DoNotOptimize(l);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_GranularVoice(benchmark::State& state, DspTarget target, GrainSettings settings)
 {
   const std::unique_ptr<OndavelSample> sample = MakeNoiseAndSineSample();
   if (!sample)
@@ -177,46 +221,42 @@ void BM_GranularVoice(benchmark::State& state, GrainSettings settings)
     state.SkipWithError("the generated sample did not publish");
     return;
   }
-  auto voice = std::make_unique<OndavelCh2Engine>();
-  voice->mSource = sample.get();
-  voice->mSampleRate = kRate;
-  voice->mVolume = 1.0;
-  voice->mDensity = settings.density;
-  voice->mDurationMs = settings.durationMs;
-  voice->mDoubling = settings.doubling;
-  voice->mDoublerFeedback = settings.feedback;
-
-  double l = 0.0;
-  double r = 0.0;
-  double scopeL = 0.0;
-  double scopeR = 0.0;
-  for (int i = 0; i < kWarmUpFrames; ++i)
-    voice->Process(l, r, scopeL, scopeR);
+  const std::unique_ptr<OndavelCh2Engine> voice = MakeGranularVoice(*sample, target, settings);
+  const std::unique_ptr<OndavelCh2Engine> reference = MakeGranularVoice(*sample, DspTarget::kReference, settings);
 
   double phase = 0.0;
   int sounding = 0;
   double soundingTotal = 0.0;
   MeasureAgainstFloor(
-    state,
+    state, target,
     [&] {
-      for (int i = 0; i < kBlockFrames; ++i)
-      {
-        voice->Process(l, r, scopeL, scopeR);
-        benchmark::DoNotOptimize(l);
-        benchmark::DoNotOptimize(r);
-      }
+      RunGranularBlock(*voice);
       sounding = static_cast<int>(std::count_if(voice->mGrains.begin(), voice->mGrains.end(), [](const auto& g) { return g.active; }));
       soundingTotal += sounding;
     },
-    [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, phase)); });
+    [&] { RunGranularBlock(*reference); }, [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, phase)); });
   state.counters["grains"] = soundingTotal / static_cast<double>(state.iterations());
 }
 
-BENCHMARK_CAPTURE(BM_ChordVoice, defaults, 2000.0, 0.3)->UseManualTime();
-BENCHMARK_CAPTURE(BM_ChordVoice, open_resonant, 20000.0, 1.0)->UseManualTime();
-BENCHMARK_CAPTURE(BM_GranularVoice, defaults, GrainSettings {8.0, 120.0, 0.0, 0.0})->UseManualTime();
-BENCHMARK_CAPTURE(BM_GranularVoice, worst_case_64_grains, GrainSettings {120.0, 800.0, 1.0, 0.95})->UseManualTime();
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  for (DspTarget target : {DspTarget::kAvx512, DspTarget::kAvx2, DspTarget::kSse2})
+  {
+    if (!DspTargetRuns(target))
+      continue;
+    const std::string suffix = std::string("/") + DspTargetName(target);
+    benchmark::RegisterBenchmark(("BM_ChordVoice/defaults" + suffix).c_str(), BM_ChordVoice, target, 2000.0, 0.3)->UseManualTime();
+    benchmark::RegisterBenchmark(("BM_ChordVoice/open_resonant" + suffix).c_str(), BM_ChordVoice, target, 20000.0, 1.0)->UseManualTime();
+    benchmark::RegisterBenchmark(("BM_GranularVoice/defaults" + suffix).c_str(), BM_GranularVoice, target, GrainSettings {8.0, 120.0, 0.0, 0.0})
+      ->UseManualTime();
+    benchmark::RegisterBenchmark(("BM_GranularVoice/worst_case_64_grains" + suffix).c_str(), BM_GranularVoice, target,
+                                 GrainSettings {120.0, 800.0, 1.0, 0.95})
+      ->UseManualTime();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

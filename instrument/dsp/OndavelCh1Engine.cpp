@@ -105,14 +105,21 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   if (!(detune == mDetuneFactors.detune))
     UpdateDetuneFactors(detune);
 
+  // Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped;
+  // the phase offsets are the products 0.19 * k.
+  double vibrato[kNumChordNotes];
+  for (int k = 0; k < kNumChordNotes; ++k)
+    vibrato[k] = 2.0 * std::numbers::pi * (mLFOPhase + kVibratoNoteOffset * k);
+  mKernels->sin4(vibrato, vibrato);
+  for (double& v : vibrato)
+    v = kVibratoDepthCents * v / kCentsPerOctave;
+  mKernels->exp2x4(vibrato, vibrato);
+
   double sumL = 0.0;
   double sumR = 0.0;
   for (int k = 0; k < kNumChordNotes; ++k)
   {
-    // The sine's argument is left unwrapped; the offsets are the products 0.19 * k.
-    const double vibratoPhase = mLFOPhase + kVibratoNoteOffset * k;
-    const double vibrato = Octaves(kVibratoDepthCents * std::sin(2.0 * std::numbers::pi * vibratoPhase));
-    const double f = rootFreq * mChordRatios.noteRatio[k] * vibrato;
+    const double f = rootFreq * mChordRatios.noteRatio[k] * vibrato[k];
     sumL += mOscL[k].Process(f * mDetuneFactors.down);
     sumR += mOscR[k].Process(f * mDetuneFactors.up);
   }

@@ -2,13 +2,15 @@
 // root (left side detuned down, right side up, each note with its own slow vibrato), a sawtooth
 // one octave below the root on both sides, and a resonant four-pole low-pass filter per side.
 // It has no notes and no envelope: it sounds for as long as Process is called, once per frame on
-// the audio thread. The parameter handler writes the public parameter fields from its own thread.
+// the audio thread; its vibrato's sines and powers of two run on the chosen DspKernels. The
+// parameter handler writes the public parameter fields from its own thread.
 #pragma once
 
 #include <array>
 #include <limits>
 
 #include "instrument/dsp/BlepSawOscillator.h"
+#include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/RelaxedValue.h"
 
 class OndavelCh1Engine
@@ -40,6 +42,10 @@ public:
 
   // One stereo frame: advances the vibrato, all nine oscillators and both filters.
   void Process(double& outL, double& outR);
+
+  // Which kernels compute the vibrato; the best the processor runs
+  // unless set. Call only while audio is stopped.
+  void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
 
   // The filter's one-pole coefficient g for a cutoff at a rate: it follows cutoff / rate up to
   // 0.45 and stays at its largest value, 0.522, above.
@@ -82,6 +88,7 @@ private:
 
   ChordRatios mChordRatios;
   DetuneFactors mDetuneFactors;
+  const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());
 
   struct FilterCoefficients
   {

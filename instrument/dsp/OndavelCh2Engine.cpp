@@ -29,7 +29,6 @@ constexpr double kMinAttack = 0.05;
 constexpr double kMaxAttack = 0.95;
 constexpr double kUndefinedEnvShape = 0.5;
 constexpr double kPanAngleScale = 0.25 * kPi; // pan -1..1 maps to a quarter turn, equal power
-constexpr double kGrainLevel = 0.5;           // the envelope peaks at 2: a grain peaks at unity
 
 constexpr double kDoublerModHz = 0.17;
 constexpr double kDoublerRightModPhase = 2.0943951;  // about a third of a turn between the taps
@@ -78,26 +77,6 @@ void OndavelCh2Engine::StepPlayhead(double pitchHz)
   if (playhead < 0.0 || !std::isfinite(playhead))
     playhead = 0.0;
   mPlayhead = playhead;
-}
-
-// Linear interpolation at the grain's current position, clamped into the sample that is
-// published now (it may be shorter than the one the grain was cut from). The clamp also
-// catches positions that are not numbers before they reach the integer conversion.
-inline double OndavelCh2Engine::GrainValue(const Grain& grain) const noexcept
-{
-  const OndavelSample::View sample = ReadSource();
-  if (sample.numFrames < 1 || !(grain.span > 0.0))
-    return 0.0;
-  const double lastFrame = sample.numFrames - 1;
-  double p = grain.start + grain.pos * grain.span;
-  if (!(p >= 0.0))
-    p = 0.0;
-  if (p > lastFrame)
-    p = lastFrame;
-  const int i0 = static_cast<int>(p);
-  const int i1 = std::min(i0 + 1, sample.numFrames - 1);
-  const double f = p - i0;
-  return static_cast<double>(sample.samples[i0]) * (1.0 - f) + static_cast<double>(sample.samples[i1]) * f;
 }
 
 void OndavelCh2Engine::SpawnGrain()
@@ -190,36 +169,23 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   }
 
   // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
-  double sumL = 0.0;
-  double sumR = 0.0;
-  int sounding = 0;
-  for (uint64_t pending = mActiveSlots; pending != 0; pending &= pending - 1)
-  {
-    const int index = std::countr_zero(pending);
-    Grain& grain = mGrains[index];
-    const double value = GrainValue(grain);
-    // Raised cosine from 0 up to 2 at the attack point and back to 0 at the grain's end.
-    const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
-                                                     : 1.0 + std::cos((grain.pos - grain.attack) * kPi / (1.0 - grain.attack));
-    const double v = value * (kGrainLevel * envelope);
-    sumL += v * grain.gainL;
-    sumR += v * grain.gainR;
-    ++sounding;
-    grain.pos += grain.increment;
-    if (grain.pos >= 1.0)
-    {
-      grain.active = false;
-      mActiveSlots &= ~(uint64_t {1} << index);
-    }
-  }
+  const int sounding = std::popcount(mActiveSlots);
+  // A lone grain costs less through the C library than through a vector call; the choice
+  // depends on the count alone, so every vector target still gives the same output.
+  const DspKernels& grainKernels = sounding > 1 ? *mKernels : DspKernelsFor(DspTarget::kReference);
+  const OndavelSample::View sample = ReadSource();
+  const GrainSums sums = grainKernels.renderGrains(mGrains.data(), mActiveSlots, sample.samples, sample.numFrames);
+  mActiveSlots &= ~sums.ended;
+  for (uint64_t pending = sums.ended; pending != 0; pending &= pending - 1)
+    mGrains[std::countr_zero(pending)].active = false;
 
   if (mSource)
     mSource->EndReading();
 
   // Sounding grains add as uncorrelated signals: scale by 1/sqrt(n) to keep the level steady.
   const double grainNorm = 1.0 / std::sqrt(static_cast<double>(std::max(sounding, 1)));
-  const double dryL = sumL * grainNorm;
-  const double dryR = sumR * grainNorm;
+  const double dryL = sums.left * grainNorm;
+  const double dryR = sums.right * grainNorm;
 
   mDoublerPhase += kDoublerModHz / sampleRate;
   if (mDoublerPhase >= 1.0)

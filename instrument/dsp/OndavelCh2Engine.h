@@ -1,15 +1,17 @@
 // Channel 2, the granular voice: up to kMaxGrains short grains cut from the loaded sample at a
 // randomised rate, each with a random length, a raised-cosine envelope, an equal-power pan and a
 // start near a playhead that travels through the sample at the grain pitch; their sum runs
-// through a stereo doubler (two modulated delay lines with saturating feedback). Process runs
-// once per frame on the audio thread and reads the sample only through OndavelSample's reading
-// bracket. All memory (grain slots, delay lines) is part of the object: build it on the heap.
+// through a stereo doubler (two modulated delay lines with saturating feedback). Spawning is
+// scalar; the sounding grains' envelopes, reads and pans run on the chosen DspKernels. Process
+// runs once per frame on the audio thread and reads the sample only through OndavelSample's
+// reading bracket. All memory (grain slots, delay lines) is part of the object: build it on the heap.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/RelaxedValue.h"
 #include "instrument/sample/OndavelSample.h"
 
@@ -21,18 +23,11 @@ public:
   static constexpr int kDelayIndexMask = kDelayLineSize - 1;
   static constexpr uint32_t kDefaultRngSeed = 0x0051EED3;
 
-  struct Grain
-  {
-    bool active = false;
-    double pos = 0.0;        // progress through the grain, 0..1
-    double increment = 0.0;  // progress per frame, 1 / length in frames
-    double pitchHz = 0.0;
-    double gainL = 0.0;
-    double gainR = 0.0;
-    double attack = 0.0;     // fraction of the grain's life at which the envelope peaks
-    double start = 0.0;      // sample frame where the grain begins
-    double span = 0.0;       // sample frames the grain travels through; 0 without a sample
-  };
+  using Grain = OndavelGrain;
+
+  // Which kernels compute the sounding grains; the best the processor runs unless set.
+  // Call only while audio is stopped.
+  void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
 
   // One stereo frame. scopeL/scopeR are the signal before mVolume.
   void Process(double& outL, double& outR, double& scopeL, double& scopeR);
@@ -74,9 +69,9 @@ private:
   // Bit i is set exactly when mGrains[i].active: the frame visits only sounding slots, in slot
   // order, instead of testing all 64. Only SpawnGrain and Process change either.
   uint64_t mActiveSlots = 0;
+  const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());
 
   OndavelSample::View ReadSource() const noexcept;
   void StepPlayhead(double pitchHz);
-  double GrainValue(const Grain& grain) const noexcept;
   double ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept;
 };

@@ -84,6 +84,33 @@ TEST(AudioBlock, MuteHoldsOutputsMonoFeedAndScopeNearZero)
   }
 }
 
+// The fade settles on its targets exactly: a held Mute gives true zeros, not subnormal numbers,
+// and releasing it comes back to full level.
+TEST(AudioBlock, HeldMuteGivesExactZerosAndReleaseReturnsToFullLevel)
+{
+  TestInstrument t;
+  RaiseBothVoices(t);
+  SetParam(t.plug, kMute, 1);
+  t.host.Render(10 * static_cast<int>(kTestRate));
+  EXPECT_EQ(t.plug.mFadeGain, 0.0);
+  constexpr int kFrames = 512;
+  t.host.Render(kFrames);
+  const int end = t.plug.mScopeWritePos.load();
+  for (int i = 0; i < kFrames; ++i)
+  {
+    ASSERT_EQ(t.host.Output(0)[i], 0.0) << "frame " << i;
+    ASSERT_EQ(t.host.Output(1)[i], 0.0) << "frame " << i;
+    ASSERT_EQ(t.plug.mMonoBuffer[i], 0.0) << "frame " << i;
+    const int w = (end - kFrames + i) & kScopeRingMask;
+    ASSERT_EQ(t.plug.mScopeBufferL[w].load(), 0.0f) << "frame " << i;
+    ASSERT_EQ(t.plug.mScopeBufferR[w].load(), 0.0f) << "frame " << i;
+  }
+
+  SetParam(t.plug, kMute, 0);
+  t.host.Render(static_cast<int>(kTestRate));
+  EXPECT_EQ(t.plug.mFadeGain, 1.0);
+}
+
 TEST(AudioBlock, OutputsStayWithinUnitWhateverTheVoicesDo)
 {
   TestInstrument t;

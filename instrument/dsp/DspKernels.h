@@ -1,0 +1,48 @@
+// The voices' per-frame maths that runs on vectors: the grains' envelopes, reads and pans, and
+// the vibrato's sines and powers of two. Two kinds of call stay with the C library on every
+// path: the doubler's two sines, which place a read point in a 65536-frame line where one ulp
+// of a sine can move it by half an ulp of the position, and the hyperbolic tangents, which
+// come in pairs at most and which SLEEF computes at half the C library's speed.
+// One table of kernels per target: the reference computes each value with the C library, one
+// after the other, exactly as the voices always have; the vector targets use SLEEF's functions
+// of at most 1 ulp error and give bit-identical results on every target (none of them fuses a
+// multiply with an add), which differ from the reference by rounding only. The best target
+// this processor runs is chosen once, at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "instrument/dsp/OndavelGrain.h"
+
+enum class DspTarget
+{
+  kReference,  // scalar C library calls, on any processor
+  kSse2,       // x86-64 baseline: two doubles per register
+  kAvx2,       // four doubles per register
+  kAvx512,     // eight doubles per register (AVX-512F)
+};
+
+// What the sounding grains of one frame add up to. No member initialisers: a constructor would
+// be an inline function the vector files compile for their instruction sets.
+struct GrainSums
+{
+  double left;
+  double right;
+  uint64_t ended;  // the slots whose grain ended (pos reached 1), one bit per slot
+};
+
+struct DspKernels
+{
+  // For the sounding grains of the 64 slots (bit i of `sounding` for slot i): the interpolated
+  // read of `samples` (no sample when numFrames < 1), the raised-cosine envelope and the pan
+  // gains. Sums the grains' left and right contributions in slot order and advances their pos.
+  GrainSums (*renderGrains)(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames);
+  void (*sin4)(const double* in, double* out);
+  void (*exp2x4)(const double* in, double* out);  // 2^in; the reference takes pow(2, in)
+};
+
+bool DspTargetRuns(DspTarget target) noexcept;
+DspTarget BestDspTarget() noexcept;
+const char* DspTargetName(DspTarget target) noexcept;
+// Only for a target that runs here.
+const DspKernels& DspKernelsFor(DspTarget target) noexcept;
