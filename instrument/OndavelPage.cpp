@@ -9,7 +9,7 @@
 #include "instrument/OndavelFiles.h"
 #include "instrument/OndavelProtocol.h"
 #include "instrument/OndavelSettings.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/webview/WebViewRules.h"
 #include "platform/mac/MacOpenURL.h"
 #include "platform/mac/OndavelMacFiles.h"

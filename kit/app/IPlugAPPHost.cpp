@@ -1,6 +1,6 @@
 #include "kit/app/IPlugAPPHost.h"
 
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/swell/swell.h"
 
 #include <unistd.h>
