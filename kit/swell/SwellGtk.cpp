@@ -504,7 +504,9 @@ int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
   return vk;
 }
 
-void SwellGtkInstall()
+std::unique_ptr<SwellBackend> SwellMakeGtkBackend() { return std::make_unique<SwellGtk>(); }
+
+void SwellGtkAddStyle()
 {
   if (GdkScreen* screen = gdk_screen_get_default())
   {
@@ -513,7 +515,12 @@ void SwellGtkInstall()
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
   }
-  SwellSetBackend(std::make_unique<SwellGtk>());
+}
+
+void SwellGtkInstall()
+{
+  SwellGtkAddStyle();
+  SwellSetBackend(SwellMakeGtkBackend());
 }
 
 GtkWidget* SwellGtkWindow(HWND hwnd)

@@ -7,10 +7,18 @@
 
 #include "kit/swell/SwellTypes.h"
 
+#include <memory>
+
 struct _GtkWidget;
 using GtkWidget = _GtkWidget;
 
-// Installs the GTK backend (SwellSetBackend).
+class SwellBackend;
+
+// The GTK backend, for SwellSetBackend; it needs no display until a window is made.
+std::unique_ptr<SwellBackend> SwellMakeGtkBackend();
+// Gives the display's controls the window layer's compact style; gtk_init must have run.
+void SwellGtkAddStyle();
+// Both: the style, then the backend installed.
 void SwellGtkInstall();
 
 // The Win32 virtual-key code of a key event (a GdkEventKey) and its modifier flags: FVIRTKEY
