@@ -1,6 +1,7 @@
 // The plug-in class's configuration, construction, teardown, OnReset, the factory the
 // framework calls, and OnParamChange, which copies the sound parameters into the voices.
 #include "instrument/Ondavel.h"
+#include "instrument/OndavelVersion.h"
 
 #include <cstdint>
 #include <span>
@@ -9,8 +10,8 @@
 
 namespace
 {
-// Version 1.0.10: major in the upper 16 bits, minor in bits 8 to 15, patch in bits 0 to 7.
-constexpr int kVersion = (1 << 16) | (0 << 8) | 10;
+// Major in the upper 16 bits, minor in bits 8 to 15, patch in bits 0 to 7.
+constexpr int kVersion = (kOndavelVersionMajor << 16) | (kOndavelVersionMinor << 8) | kOndavelVersionPatch;
 
 #ifdef ONDAVEL_APP_BUILD
 constexpr const char* kBundleID = "com.TARNWICK.app.Ondavel";
