@@ -69,12 +69,9 @@ void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
   switch (row.init)
   {
     case EParamInit::kDouble:
-      if (row.shape == EParamShape::kExp)
-        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
-                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeExp());
-      else
-        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
-                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeLinear());
+      param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
+                       iplug::IParam::kFlagsNone, "",
+                       row.shape == EParamShape::kExp ? iplug::IParam::ShapeExp : iplug::IParam::ShapeLinear);
       break;
     case EParamInit::kFrequency:
       param.InitFrequency(row.name, row.defaultValue, row.minValue, row.maxValue, row.step);

@@ -458,9 +458,8 @@ public:
 };
 } // namespace
 
-int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
+int GdkKeyToVirtualKey(const GdkEventKey* key, int* flags)
 {
-  const auto* key = static_cast<const GdkEventKey*>(event);
   int f = FVIRTKEY;
   if (key->state & GDK_SHIFT_MASK)
     f |= FSHIFT;
@@ -502,6 +501,11 @@ int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
   if (flags)
     *flags = f;
   return vk;
+}
+
+int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
+{
+  return GdkKeyToVirtualKey(static_cast<const GdkEventKey*>(event), flags);
 }
 
 std::unique_ptr<SwellBackend> SwellMakeGtkBackend() { return std::make_unique<SwellGtk>(); }
