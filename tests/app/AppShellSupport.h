@@ -1,7 +1,7 @@
 // A fixture for the application shell's tests: the scripted desktop (windows, application
 // stub, web view, panels, no devices), a recording workspace, and private folders for settings
-// and screenshots (TMPDIR is set without its closing "/"). Launch() runs the command line and the stub's load and launch
-// messages as the program does; TearDown quits what is left.
+// and screenshots (TMPDIR is set without its closing "/"). Launch() runs the command line and
+// the stub's load and launch messages as the program does; TearDown quits what is left.
 #pragma once
 
 #include <filesystem>
