@@ -1,6 +1,7 @@
 // The plug-in class's configuration, construction, teardown, OnReset, the factory the
 // framework calls, and OnParamChange, which copies the sound parameters into the voices.
 #include "instrument/Ondavel.h"
+#include "instrument/OndavelVersion.h"
 
 #include <cstdint>
 #include <span>
@@ -9,8 +10,8 @@
 
 namespace
 {
-// Version 1.0.10: major in the upper 16 bits, minor in bits 8 to 15, patch in bits 0 to 7.
-constexpr int kVersion = (1 << 16) | (0 << 8) | 10;
+// Major in the upper 16 bits, minor in bits 8 to 15, patch in bits 0 to 7.
+constexpr int kVersion = (kOndavelVersionMajor << 16) | (kOndavelVersionMinor << 8) | kOndavelVersionPatch;
 
 #ifdef ONDAVEL_APP_BUILD
 constexpr const char* kBundleID = "com.TARNWICK.app.Ondavel";
@@ -68,12 +69,9 @@ void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
   switch (row.init)
   {
     case EParamInit::kDouble:
-      if (row.shape == EParamShape::kExp)
-        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
-                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeExp());
-      else
-        param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
-                         iplug::IParam::kFlagsNone, "", iplug::IParam::ShapeLinear());
+      param.InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, row.label,
+                       iplug::IParam::kFlagsNone, "",
+                       row.shape == EParamShape::kExp ? iplug::IParam::ShapeExp : iplug::IParam::ShapeLinear);
       break;
     case EParamInit::kFrequency:
       param.InitFrequency(row.name, row.defaultValue, row.minValue, row.maxValue, row.step);

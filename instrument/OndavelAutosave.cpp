@@ -11,7 +11,7 @@
 
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelFiles.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 
 namespace
 {

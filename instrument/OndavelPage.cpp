@@ -9,15 +9,14 @@
 #include "instrument/OndavelFiles.h"
 #include "instrument/OndavelProtocol.h"
 #include "instrument/OndavelSettings.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "instrument/OndavelVersion.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/webview/WebViewRules.h"
 #include "platform/mac/MacOpenURL.h"
 #include "platform/mac/OndavelMacFiles.h"
 
 namespace
 {
-// The version travels as a literal of the script, equal to the configuration's version.
-constexpr const char* kSetVersionLabelScript = "if (typeof SetVersionLabel === 'function') { SetVersionLabel('1.0.10'); }";
 #ifdef ONDAVEL_PLUGIN_BUILD
 constexpr const char* kEnablePluginFitScript = "if (typeof EnablePluginFit === 'function') EnablePluginFit();";
 #endif
@@ -140,7 +139,10 @@ void Ondavel::SendSampleLoaded(bool loaded)
 void Ondavel::OnWebContentLoaded()
 {
   OndavelBase::OnWebContentLoaded();
-  EvaluateJavaScript(kSetVersionLabelScript);
+  // The version travels as a literal of the script.
+  const std::string setVersionLabel =
+    std::string("if (typeof SetVersionLabel === 'function') { SetVersionLabel('") + kOndavelVersionText + "'); }";
+  EvaluateJavaScript(setVersionLabel.c_str());
 #ifdef ONDAVEL_PLUGIN_BUILD
   EvaluateJavaScript(kEnablePluginFitScript);
 #endif

@@ -2,7 +2,7 @@
 // editor is called only with well-formed values (an index among its parameters, a payload
 // whose size matches its bytes) and nothing crashes, leaks or reads out of bounds.
 #include "kit/iplug/WebViewEditorDelegate.h"
-#include "kit/webview/WebViewMessages.h"
+#include "kit/iplug/WebViewMessages.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "kit/app/AppDevices.h"
 
+#include "kit/app/ScriptedDevices.h"
+
 namespace iplug
 {
 namespace
@@ -15,7 +17,9 @@ void SetAppDeviceLayerFactory(AppDeviceLayerFactory factory) { Factory() = std::
 
 std::unique_ptr<AppDeviceLayer> MakeAppDeviceLayer()
 {
-  return Factory() ? Factory()() : MakeRtDeviceLayer();
+  if (Factory())
+    return Factory()();
+  return std::make_unique<ScriptedDeviceLayer>();
 }
 
 } // namespace iplug

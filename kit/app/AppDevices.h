@@ -114,11 +114,11 @@ private:
   ErrorSink mErrorSink;
 };
 
-// The backend the host takes at its construction: chosen once at start-up. Without a factory
-// the host uses the RtAudio and RtMidi backend.
+// The backend the host takes at its construction: chosen once at start-up (the program's is
+// the RtAudio and RtMidi one, RtDevices.h). Without a factory the host gets a layer with no
+// drivers and no MIDI ports, so that nothing it opens reaches a device.
 using AppDeviceLayerFactory = std::function<std::unique_ptr<AppDeviceLayer>()>;
 void SetAppDeviceLayerFactory(AppDeviceLayerFactory factory);
 std::unique_ptr<AppDeviceLayer> MakeAppDeviceLayer();
-std::unique_ptr<AppDeviceLayer> MakeRtDeviceLayer();
 
 } // namespace iplug

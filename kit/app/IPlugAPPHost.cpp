@@ -1,7 +1,7 @@
 #include "kit/app/IPlugAPPHost.h"
 
 #include "kit/app/DeviceChoice.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/swell/swell.h"
 
 #include <unistd.h>

@@ -2,7 +2,8 @@
 // types; every call is made inside a handler for exactly those types, which turns the error
 // into text for the host. Streams get an error callback, so that a stream error is reported
 // instead of thrown on the audio thread.
-#include "kit/app/AppDevices.h"
+#include "kit/app/RtDevices.h"
+
 #include "kit/app/AudioSettingsTool.h"
 
 #include <rtaudio/RtAudio.h>

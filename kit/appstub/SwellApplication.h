@@ -1,7 +1,6 @@
 // The application stub: what starts a program written against the window layer and tells it
 // of each event of the application's life. The program exports SWELLAppMain; the stub builds
-// the application's main menu from the program's rows, installs the window layer's GTK
-// backend, runs the main loop and sends SWELLAppMain:
+// the application's main menu from the program's rows, runs the main loop and sends SWELLAppMain:
 //   kSwellAppMsgLoad      before the loop starts (the program creates its objects)
 //   kSwellAppMsgLaunched  once the loop runs (the program opens its windows)
 //   kSwellAppMsgTerminate after the loop has ended
@@ -63,10 +62,14 @@ SwellAppBackend* SwellAppGetBackend();
 // menu; answers it.
 HMENU SwellAppCreateMainMenu(const SWELL_MenuGen_Entry* rows, int count);
 
-// The GTK backend (built with the GUI only), which SWELLApplicationMain installs.
+// The GTK backend (built with the GUI only).
 std::unique_ptr<SwellAppBackend> SwellAppMakeGtkBackend();
+// Installs the GTK backends of the window layer and of the stub (built with the GUI only).
+void SwellAppInstallGtk();
 
-// Runs the application on GTK (built with the GUI only): gtk_init, the window layer's GTK
-// backend, the main menu, then the messages above around gtk_main. SIGINT and SIGTERM end the
+// Runs the application on GTK (built with the GUI only) with the GTK backends of the window
+// layer and of the stub installed beforehand (InstallLinuxDesktop): gtk_init, the window
+// layer's style, the main menu, then the messages above around gtk_main; the two backends are
+// removed when it returns. SIGINT and SIGTERM end the
 // loop like a quit. Answers the process's exit status: 0, or 1 when no display could be opened.
 int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainMenu, int mainMenuRows);

@@ -196,6 +196,12 @@ gboolean OnTerminateSignal(gpointer)
 
 std::unique_ptr<SwellAppBackend> SwellAppMakeGtkBackend() { return std::make_unique<SwellAppGtk>(); }
 
+void SwellAppInstallGtk()
+{
+  SwellSetBackend(SwellMakeGtkBackend());
+  SwellAppSetBackend(SwellAppMakeGtkBackend());
+}
+
 int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainMenu, int mainMenuRows)
 {
   if (!gtk_init_check(&argc, &argv))
@@ -204,8 +210,7 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
     return 1;
   }
   gTerminating = false;
-  SwellGtkInstall();
-  SwellAppSetBackend(SwellAppMakeGtkBackend());
+  SwellGtkAddStyle();
   SwellAppCreateMainMenu(mainMenu, mainMenuRows);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
   g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);

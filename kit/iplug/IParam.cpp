@@ -15,22 +15,8 @@ double Clamp(double x, double lo, double hi)
 constexpr const char* kFrequencyLabel = "Hz";
 } // namespace
 
-double IParam::Shape::NormalizedToValue(double n, const IParam& param) const
-{
-  if (mKind == kExp)
-    return param.mMin * std::pow(param.mMax / param.mMin, n);
-  return param.mMin + n * (param.mMax - param.mMin);
-}
-
-double IParam::Shape::ValueToNormalized(double value, const IParam& param) const
-{
-  if (mKind == kExp)
-    return std::log(value / param.mMin) / std::log(param.mMax / param.mMin);
-  return (value - param.mMin) / (param.mMax - param.mMin);
-}
-
 void IParam::Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal, double step,
-                  const char* label, int flags, const char* group, const Shape& shape, EParamUnit unit)
+                  const char* label, int flags, const char* group, Shape shape, EParamUnit unit)
 {
   mType = type;
   mDisplayTexts.clear();
@@ -48,7 +34,7 @@ void IParam::Init(EParamType type, const char* name, double defaultVal, double m
 }
 
 void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step, const char* label,
-                        int flags, const char* group, const Shape& shape, EParamUnit unit)
+                        int flags, const char* group, Shape shape, EParamUnit unit)
 {
   Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, label, flags, group, shape, unit);
 }
@@ -56,14 +42,14 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
 void IParam::InitFrequency(const char* name, double defaultVal, double minVal, double maxVal, double step, int flags,
                            const char* group)
 {
-  Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, kFrequencyLabel, flags, group, ShapeExp(), kUnitFrequency);
+  Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, kFrequencyLabel, flags, group, ShapeExp, kUnitFrequency);
 }
 
 void IParam::InitEnum(const char* name, int defaultVal, std::span<const char* const> texts, int flags,
                       const char* group)
 {
   const double maxVal = texts.size() > 0 ? static_cast<double>(texts.size() - 1) : 0.;
-  Init(kTypeEnum, name, defaultVal, 0., maxVal, 1., "", flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
+  Init(kTypeEnum, name, defaultVal, 0., maxVal, 1., "", flags | kFlagStepped, group, ShapeLinear, kUnitCustom);
   for (const char* text : texts)
     mDisplayTexts.emplace_back(text);
 }
@@ -71,7 +57,7 @@ void IParam::InitEnum(const char* name, int defaultVal, std::span<const char* co
 void IParam::InitBool(const char* name, bool defaultVal, const char* label, int flags, const char* group,
                       const char* offText, const char* onText)
 {
-  Init(kTypeBool, name, defaultVal ? 1. : 0., 0., 1., 1., label, flags | kFlagStepped, group, ShapeLinear(), kUnitCustom);
+  Init(kTypeBool, name, defaultVal ? 1. : 0., 0., 1., 1., label, flags | kFlagStepped, group, ShapeLinear, kUnitCustom);
   mDisplayTexts.emplace_back(offText);
   mDisplayTexts.emplace_back(onText);
 }
@@ -85,12 +71,16 @@ double IParam::Constrain(double value) const
 
 double IParam::ToNormalized(double value) const
 {
-  return Clamp(mShape.ValueToNormalized(Constrain(value), *this), 0., 1.);
+  const double plain = Constrain(value);
+  const double n = mShape == ShapeExp ? std::log(plain / mMin) / std::log(mMax / mMin)
+                                      : (plain - mMin) / (mMax - mMin);
+  return Clamp(n, 0., 1.);
 }
 
 double IParam::FromNormalized(double normalizedValue) const
 {
-  return Constrain(mShape.NormalizedToValue(Clamp(normalizedValue, 0., 1.), *this));
+  const double n = Clamp(normalizedValue, 0., 1.);
+  return Constrain(mShape == ShapeExp ? mMin * std::pow(mMax / mMin, n) : mMin + n * (mMax - mMin));
 }
 
 void IParam::SetOrDefault(double value)

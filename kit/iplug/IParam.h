@@ -44,47 +44,10 @@ public:
   };
 
   // The mapping between normalised values n (0..1) and plain values.
-  class Shape
+  enum Shape
   {
-  public:
-    enum EKind
-    {
-      kLinear,
-      kExp
-    };
-    EKind Kind() const { return mKind; }
-    EDisplayType GetDisplayType() const { return mKind == kExp ? kDisplayExp : kDisplayLinear; }
-    double NormalizedToValue(double n, const IParam& param) const;
-    double ValueToNormalized(double value, const IParam& param) const;
-
-  protected:
-    explicit Shape(EKind kind)
-      : mKind(kind)
-    {
-    }
-
-  private:
-    EKind mKind;
-  };
-
-  // value = min + n * (max - min)
-  class ShapeLinear : public Shape
-  {
-  public:
-    ShapeLinear()
-      : Shape(kLinear)
-    {
-    }
-  };
-
-  // value = min * (max / min)^n; min and max must be above 0.
-  class ShapeExp : public Shape
-  {
-  public:
-    ShapeExp()
-      : Shape(kExp)
-    {
-    }
+    ShapeLinear, // value = min + n * (max - min)
+    ShapeExp     // value = min * (max / min)^n; min and max must be above 0.
   };
 
   IParam() = default;
@@ -94,7 +57,7 @@ public:
   // The initialisers. Each sets the current value to the default.
   void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
                   const char* label = "", int flags = kFlagsNone, const char* group = "",
-                  const Shape& shape = ShapeLinear(), EParamUnit unit = kUnitCustom);
+                  Shape shape = ShapeLinear, EParamUnit unit = kUnitCustom);
   // A floating-point parameter labelled "Hz" with the exponential shape.
   void InitFrequency(const char* name, double defaultVal = 1000., double minVal = 0.1,
                      double maxVal = 10000., double step = 0.1, int flags = kFlagsNone,
@@ -143,8 +106,8 @@ public:
   int GetFlags() const { return mFlags; }
   EParamType Type() const { return mType; }
   EParamUnit Unit() const { return mUnit; }
-  const Shape& GetShape() const { return mShape; }
-  EDisplayType GetDisplayType() const { return mShape.GetDisplayType(); }
+  Shape GetShape() const { return mShape; }
+  EDisplayType GetDisplayType() const { return mShape == ShapeExp ? kDisplayExp : kDisplayLinear; }
   const char* GetName() const { return mName.Get(); }
   const char* GetLabel() const { return mLabel.Get(); }
   const char* GetGroup() const { return mGroup.Get(); }
@@ -156,12 +119,12 @@ public:
 
 private:
   void Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal,
-            double step, const char* label, int flags, const char* group, const Shape& shape,
+            double step, const char* label, int flags, const char* group, Shape shape,
             EParamUnit unit);
 
   EParamType mType = kTypeNone;
   EParamUnit mUnit = kUnitCustom;
-  Shape mShape = ShapeLinear();
+  Shape mShape = ShapeLinear;
   int mFlags = kFlagsNone;
   double mMin = 0.;
   double mMax = 1.;

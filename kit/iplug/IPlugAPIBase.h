@@ -5,7 +5,7 @@
 
 #include "kit/iplug/IPluginBase.h"
 #include "kit/iplug/ITimer.h"
-#include "kit/webview/PageEventQueue.h"
+#include "kit/iplug/PageEventQueue.h"
 
 #include <memory>
 

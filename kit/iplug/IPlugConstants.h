@@ -34,7 +34,7 @@ enum EIPlugPluginType
 {
   kEffect = 0,
   kInstrument = 1,
-  kMIDIEffect = 2
+  kMidiEffect = 2
 };
 
 // Idle timer period in milliseconds.

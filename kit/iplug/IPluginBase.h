@@ -51,8 +51,8 @@ public:
   int GetUniqueID() const { return mConfig.uniqueID; }
   int GetMfrID() const { return mConfig.mfrID; }
   int GetLatency() const { return mConfig.latency; }
-  bool DoesMIDIIn() const { return mConfig.plugDoesMidiIn; }
-  bool DoesMIDIOut() const { return mConfig.plugDoesMidiOut; }
+  bool DoesMidiIn() const { return mConfig.plugDoesMidiIn; }
+  bool DoesMidiOut() const { return mConfig.plugDoesMidiOut; }
   bool DoesMPE() const { return mConfig.plugDoesMPE; }
   bool DoesStateChunks() const { return mConfig.plugDoesChunks; }
   bool IsInstrument() const { return mConfig.plugType == kInstrument; }

@@ -1,5 +1,5 @@
 // Timer: a periodic call on the main thread. The program chooses the backend once at start-up
-// with Timer::SetFactory (the GUI layer installs its main-loop timer there); without one,
+// with Timer::SetFactory (InstallLinuxDesktop installs the main-loop timer there); without one,
 // timers are ManualTimer objects that run only when a test fires them.
 #pragma once
 

@@ -1,7 +1,7 @@
 #include "kit/iplug/IWebView.h"
 
 #include "kit/cocoa/CocoaWorkspace.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/webview/WebViewRules.h"
 
 #include <climits>

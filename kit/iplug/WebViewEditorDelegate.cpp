@@ -1,7 +1,7 @@
 #include "kit/iplug/WebViewEditorDelegate.h"
 
 #include "kit/wdl/base64.h"
-#include "kit/webview/WebViewMessages.h"
+#include "kit/iplug/WebViewMessages.h"
 
 #include <nlohmann/json.hpp>
 

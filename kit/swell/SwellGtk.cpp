@@ -458,9 +458,8 @@ public:
 };
 } // namespace
 
-int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
+int GdkKeyToVirtualKey(const GdkEventKey* key, int* flags)
 {
-  const auto* key = static_cast<const GdkEventKey*>(event);
   int f = FVIRTKEY;
   if (key->state & GDK_SHIFT_MASK)
     f |= FSHIFT;
@@ -504,7 +503,14 @@ int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
   return vk;
 }
 
-void SwellGtkInstall()
+int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
+{
+  return GdkKeyToVirtualKey(static_cast<const GdkEventKey*>(event), flags);
+}
+
+std::unique_ptr<SwellBackend> SwellMakeGtkBackend() { return std::make_unique<SwellGtk>(); }
+
+void SwellGtkAddStyle()
 {
   if (GdkScreen* screen = gdk_screen_get_default())
   {
@@ -513,7 +519,12 @@ void SwellGtkInstall()
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
   }
-  SwellSetBackend(std::make_unique<SwellGtk>());
+}
+
+void SwellGtkInstall()
+{
+  SwellGtkAddStyle();
+  SwellSetBackend(SwellMakeGtkBackend());
 }
 
 GtkWidget* SwellGtkWindow(HWND hwnd)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -42,6 +43,14 @@ std::string MakeToken()
 constexpr const char* kPageScheme = "kit-page";
 constexpr const char* kPageRoot = "kit-page://page";
 
+// One reference to a GObject, dropped with its holder.
+struct GObjectUnref
+{
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectRef = std::unique_ptr<T, GObjectUnref>;
+
 // The folder the scheme serves; one per process, as every view shows the same page.
 std::string& PageFolder()
 {
@@ -57,22 +66,18 @@ void ServePageFile(WebKitURISchemeRequest* request, gpointer)
   const std::string& folder = PageFolder();
   const bool inside = relative && !folder.empty() && realpath((folder + *relative).c_str(), resolved) &&
                       IsInsideFolder(resolved, folder);
-  gchar* contents = nullptr;
+  gchar* contents = nullptr; // handed to the stream, which frees it
   gsize length = 0;
   if (!inside || !g_file_get_contents(resolved, &contents, &length, nullptr))
   {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the page's folder");
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the page's folder");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
-  gchar* type = g_content_type_guess(resolved, reinterpret_cast<const guchar*>(contents), length, nullptr);
-  gchar* mime = g_content_type_get_mime_type(type);
-  GInputStream* stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
+  g_autofree gchar* type = g_content_type_guess(resolved, reinterpret_cast<const guchar*>(contents), length, nullptr);
+  g_autofree gchar* mime = g_content_type_get_mime_type(type);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_data(contents, static_cast<gssize>(length), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mime);
-  g_object_unref(stream);
-  g_free(mime);
-  g_free(type);
 }
 
 void RegisterPageScheme(WebKitWebContext* context)
@@ -100,10 +105,8 @@ std::string PathOfFileURI(const char* uri)
 {
   if (!uri)
     return {};
-  gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
-  std::string result = path ? path : "";
-  g_free(path);
-  return result;
+  g_autofree gchar* path = g_filename_from_uri(uri, nullptr, nullptr);
+  return path ? path : "";
 }
 
 class WebKitGtkWebViewBackend final : public WebViewBackend
@@ -111,34 +114,30 @@ class WebKitGtkWebViewBackend final : public WebViewBackend
 public:
   WebKitGtkWebViewBackend(GtkContainer* parent, WebViewBackendClient& client)
     : mClient(client)
+    , mContent(webkit_user_content_manager_new())
+    , mView(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent.get(), nullptr))))
   {
-    mContent = webkit_user_content_manager_new();
-    mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent, nullptr));
-    RegisterPageScheme(webkit_web_view_get_context(mView));
-    g_object_ref_sink(mView);
-    g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
-    g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
-    g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    RegisterPageScheme(webkit_web_view_get_context(mView.get()));
+    g_signal_connect(mView.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(mView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(mView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     mDownloadHandler =
-      g_signal_connect(webkit_web_view_get_context(mView), "download-started", G_CALLBACK(OnDownloadStarted), this);
+      g_signal_connect(webkit_web_view_get_context(mView.get()), "download-started", G_CALLBACK(OnDownloadStarted), this);
     if (parent)
-      gtk_container_add(parent, GTK_WIDGET(mView));
-    gtk_widget_show(GTK_WIDGET(mView));
+      gtk_container_add(parent, GTK_WIDGET(mView.get()));
+    gtk_widget_show(GTK_WIDGET(mView.get()));
   }
 
   ~WebKitGtkWebViewBackend() override
   {
-    g_signal_handler_disconnect(webkit_web_view_get_context(mView), mDownloadHandler);
-    g_signal_handlers_disconnect_by_data(mView, this);
-    g_signal_handlers_disconnect_by_data(mContent, this);
-    for (WebKitDownload* download : mDownloads)
-    {
-      g_signal_handlers_disconnect_by_data(download, this);
-      g_object_unref(download);
-    }
-    gtk_widget_destroy(GTK_WIDGET(mView));
-    g_object_unref(mView);
-    g_object_unref(mContent);
+    g_signal_handler_disconnect(webkit_web_view_get_context(mView.get()), mDownloadHandler);
+    g_signal_handlers_disconnect_by_data(mView.get(), this);
+    g_signal_handlers_disconnect_by_data(mContent.get(), this);
+    for (const GObjectRef<WebKitDownload>& download : mDownloads)
+      g_signal_handlers_disconnect_by_data(download.get(), this);
+    mDownloads.clear();
+    gtk_widget_destroy(GTK_WIDGET(mView.get()));
   }
 
   void LoadFile(const std::string& path, const std::string& readAccessFolder) override
@@ -147,14 +146,14 @@ public:
       return;
     PageFolder() = readAccessFolder;
     const std::string relative = FileURIFromPath(path.substr(readAccessFolder.size()));
-    webkit_web_view_load_uri(mView, (kPageRoot + relative.substr(std::string("file://").size())).c_str());
+    webkit_web_view_load_uri(mView.get(), (kPageRoot + relative.substr(std::string("file://").size())).c_str());
   }
 
-  void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView, html.c_str(), nullptr); }
+  void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView.get(), html.c_str(), nullptr); }
 
   void EvaluateScript(const std::string& script) override
   {
-    webkit_web_view_evaluate_javascript(mView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(mView.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
 
@@ -162,8 +161,8 @@ public:
   {
     mToken = MakeToken();
     const std::string signal = "script-message-received::" + handlerName;
-    g_signal_connect(mContent, signal.c_str(), G_CALLBACK(OnScriptMessage), this);
-    webkit_user_content_manager_register_script_message_handler(mContent, handlerName.c_str());
+    g_signal_connect(mContent.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler(mContent.get(), handlerName.c_str());
     const std::string source = "(function () {\n"
                                "  var handler = window.webkit.messageHandlers[" +
                                nlohmann::json(handlerName).dump() +
@@ -175,24 +174,23 @@ public:
                                nlohmann::json(functionName).dump() +
                                "] = function (m) { handler.postMessage(token + JSON.stringify(m)); };\n"
                                "})();\n";
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(mContent, script);
-    webkit_user_script_unref(script);
+    webkit_user_content_manager_add_script(mContent.get(), script);
   }
 
   void SetDeveloperExtras(bool enabled) override
   {
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(mView), enabled);
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(mView.get()), enabled);
   }
 
   void SetBounds(int, int, int width, int height) override
   {
-    gtk_widget_set_size_request(GTK_WIDGET(mView), width, height);
+    gtk_widget_set_size_request(GTK_WIDGET(mView.get()), width, height);
   }
 
-  void* NativeView() override { return mView; }
+  void* NativeView() override { return mView.get(); }
 
 private:
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
@@ -228,11 +226,10 @@ private:
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value))
       return;
-    gchar* text = jsc_value_to_string(value);
-    std::string body = text ? text : "";
-    g_free(text);
+    g_autofree gchar* text = jsc_value_to_string(value);
+    const std::string body = text ? text : "";
     WebViewScriptMessage message;
-    message.pageURI = ToFileAddress(webkit_web_view_get_uri(backend->mView));
+    message.pageURI = ToFileAddress(webkit_web_view_get_uri(backend->mView.get()));
     message.fromTopFrame = !backend->mToken.empty() && body.compare(0, backend->mToken.size(), backend->mToken) == 0;
     message.body = message.fromTopFrame ? body.substr(backend->mToken.size()) : body;
     backend->mClient.OnBackendScriptMessage(message);
@@ -255,7 +252,7 @@ private:
         // WebKit cannot turn a response of the page's own scheme into a download; the same
         // file is downloaded by its file address instead.
         webkit_policy_decision_ignore(decision);
-        webkit_web_view_download_uri(backend->mView, file.c_str());
+        webkit_web_view_download_uri(backend->mView.get(), file.c_str());
       }
       else
         webkit_policy_decision_download(decision);
@@ -278,9 +275,9 @@ private:
   static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self)
   {
     auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
-    if (webkit_download_get_web_view(download) != backend->mView)
+    if (webkit_download_get_web_view(download) != backend->mView.get())
       return;
-    backend->mDownloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
+    backend->mDownloads.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
     webkit_download_set_allow_overwrite(download, FALSE);
     g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), self);
     g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), self);
@@ -291,12 +288,11 @@ private:
   {
     auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);
     const std::string path = backend->mClient.OnBackendDownloadDestination(suggested ? suggested : "");
-    gchar* uri = path.empty() ? nullptr : g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    g_autofree gchar* uri = path.empty() ? nullptr : g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri)
       webkit_download_set_destination(download, uri);
     else
       webkit_download_cancel(download);
-    g_free(uri);
     return TRUE;
   }
 
@@ -322,22 +318,22 @@ private:
   void Forget(WebKitDownload* download)
   {
     for (auto it = mDownloads.begin(); it != mDownloads.end(); ++it)
-      if (*it == download)
+      if (it->get() == download)
       {
         g_signal_handlers_disconnect_by_data(download, this);
         mDownloads.erase(it);
-        g_object_unref(download);
         return;
       }
   }
 
   WebViewBackendClient& mClient;
-  WebKitUserContentManager* mContent = nullptr;
-  WebKitWebView* mView = nullptr;
+  // The references this backend holds; the view goes before the content manager it uses.
+  GObjectRef<WebKitUserContentManager> mContent;
+  GObjectRef<WebKitWebView> mView;
   gulong mDownloadHandler = 0;
   std::string mToken;
   bool mLoadFailed = false;
-  std::vector<WebKitDownload*> mDownloads;
+  std::vector<GObjectRef<WebKitDownload>> mDownloads;
 };
 
 } // namespace

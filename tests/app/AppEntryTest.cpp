@@ -103,9 +103,9 @@ TEST_F(AppShellTest, MainWindowOpensTheEditorAtItsSizeCentredOnTheScreen)
   mUi->mFrameW = 10;
   mUi->mFrameH = 30;
   Launch();
-  ASSERT_NE(mView, nullptr);
-  EXPECT_EQ(mView->width, 1328);
-  EXPECT_EQ(mView->height, 747);
+  ASSERT_NE(mDesktop->lastView, nullptr);
+  EXPECT_EQ(mDesktop->lastView->width, 1328);
+  EXPECT_EQ(mDesktop->lastView->height, 747);
   RECT client{}, outer{};
   GetClientRect(gHWND, &client);
   GetWindowRect(gHWND, &outer);

@@ -1,7 +1,7 @@
-// A fixture for the application shell's tests: the scripted window layer and application stub,
-// a scripted web view, a recording workspace, and private folders for settings and screenshots (TMPDIR is set
-// without its closing "/"). Launch() runs the command line and the stub's load and launch
-// messages as the program does; TearDown quits what is left.
+// A fixture for the application shell's tests: the scripted desktop (windows, application
+// stub, web view, panels, no devices), a recording workspace, and private folders for settings
+// and screenshots (TMPDIR is set without its closing "/"). Launch() runs the command line and
+// the stub's load and launch messages as the program does; TearDown quits what is left.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +11,8 @@
 #include "SwellTestSupport.h"
 #include "app/OndavelApp.h"
 #include "kit/app/IPlugAPPHost.h"
-#include "kit/appstub/SwellAppScripted.h"
 #include "kit/cocoa/CocoaWorkspace.h"
-#include "kit/webview/ScriptedWebViewBackend.h"
+#include "kit/desktop/ScriptedDesktop.h"
 
 class RecordingWorkspace : public cocoa::Workspace
 {
@@ -35,14 +34,15 @@ protected:
   void SetUp() override
   {
     SwellTest::SetUp();
-    mApp = &SwellAppScripted::Install();
+    mDesktop = &InstallScriptedDesktop();
+    mUi = mDesktop->windows;
+    mApp = mDesktop->app;
     char pattern[] = "/tmp/ondavel-appshell-XXXXXX";
     mFolder = mkdtemp(pattern);
     std::filesystem::create_directories(mFolder / "shots");
     setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
     setenv("TMPDIR", (mFolder / "shots").c_str(), 1);
     cocoa::Workspace::SetShared(std::make_unique<RecordingWorkspace>(&mOpened));
-    iplug::SetWebViewBackendFactory(iplug::MakeScriptedWebViewBackendFactory(&mView));
     gScreenshotPath.Set("");
     gNoIO = false;
     gScreenshotFailed = false;
@@ -58,9 +58,8 @@ protected:
       SWELL_SetCurrentMenu(nullptr);
       DestroyMenu(main);
     }
-    SwellAppSetBackend(nullptr);
+    RemoveDesktop();
     cocoa::Workspace::SetShared(nullptr);
-    iplug::SetWebViewBackendFactory(nullptr);
     unsetenv("TMPDIR");
     unsetenv("XDG_CONFIG_HOME");
     std::filesystem::remove_all(mFolder);
@@ -97,5 +96,5 @@ protected:
   SwellAppScripted* mApp = nullptr;
   std::filesystem::path mFolder;
   std::vector<std::string> mOpened;
-  iplug::ScriptedWebViewBackend* mView = nullptr; // the page's view, once the editor opened
+  ScriptedDesktop* mDesktop = nullptr; // its lastView is the page's view, once the editor opened
 };

@@ -129,6 +129,7 @@ TEST(AppStubGtk, SendsItsMessagesAroundTheLoopAndKeysWithTheFocusedWidgetFirst)
 {
   char name[] = "stub-test";
   char* argv[] = {name, nullptr};
+  SwellAppInstallGtk();
   EXPECT_EQ(SWELLApplicationMain(1, argv, kMainMenu, 3), 0);
 
   EXPECT_EQ(gMessages.front(), kSwellAppMsgLoad);

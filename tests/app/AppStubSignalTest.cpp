@@ -120,6 +120,7 @@ TEST(AppStubSignal, TerminateDuringNestedModalWindowsEndsEveryLoop)
   gScenario = Scenario::kNestedModals;
   gMessages.clear();
   gEvents.clear();
+  SwellAppInstallGtk();
   ASSERT_EQ(SWELLApplicationMain(1, argv, kMainMenu, 2), 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kSwellAppMsgLoad, kSwellAppMsgLaunched, kSwellAppMsgTerminate}));
   EXPECT_EQ(gEvents,
@@ -136,6 +137,7 @@ TEST(AppStubSignal, TerminateWhileLoadingEndsBeforeLaunch)
   gScenario = Scenario::kBoxWhileLoading;
   gMessages.clear();
   gEvents.clear();
+  SwellAppInstallGtk();
   ASSERT_EQ(SWELLApplicationMain(1, argv, kMainMenu, 2), 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kSwellAppMsgLoad, kSwellAppMsgTerminate}));
   EXPECT_EQ(gEvents, std::vector<std::string>{"box closed"});

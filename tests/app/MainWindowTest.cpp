@@ -166,14 +166,14 @@ TEST_F(AppShellTest, ScreenshotModeCapturesOnceThePageHasDrawnAndQuits)
   const SwellScripted::TimerRecord* timer = mUi->FindTimer(gHWND, 1001);
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->ms, 500u);
-  ASSERT_NE(mView, nullptr);
-  mView->StartLoad();
+  ASSERT_NE(mDesktop->lastView, nullptr);
+  mDesktop->lastView->StartLoad();
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // the page is loading: no capture yet
-  mView->FinishLoad();
+  mDesktop->lastView->FinishLoad();
   for (int tick = 0; tick < 3; ++tick)
     EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // loaded, but its controls are not drawn yet
-  mView->PostMessage(R"({"msg":"PageDrawn"})");
+  mDesktop->lastView->PostMessage(R"({"msg":"PageDrawn"})");
   EXPECT_TRUE(mUi->FireTimer(gHWND, 1001)); // a tick more for a restore pushed meanwhile
   EXPECT_TRUE(mApp->mCaptured.empty());
   EXPECT_TRUE(mUi->FireTimer(gHWND, 1001));
@@ -189,12 +189,12 @@ TEST_F(AppShellTest, ScreenshotModeFailsWhenThePageHasNotDrawnAfterThirtySeconds
 {
   const fs::path shot = mFolder / "mode.png";
   Launch({"--screenshot", shot.c_str()});
-  mView->StartLoad();
-  mView->FinishLoad();
+  mDesktop->lastView->StartLoad();
+  mDesktop->lastView->FinishLoad();
   // A drawn message of the page before it loaded again counts for nothing.
-  mView->PostMessage(R"({"msg":"PageDrawn"})");
-  mView->StartLoad();
-  mView->FinishLoad();
+  mDesktop->lastView->PostMessage(R"({"msg":"PageDrawn"})");
+  mDesktop->lastView->StartLoad();
+  mDesktop->lastView->FinishLoad();
   for (int tick = 1; tick < 60; ++tick)
     ASSERT_TRUE(mUi->FireTimer(gHWND, 1001)) << tick;
   EXPECT_NE(gHWND, nullptr);
@@ -221,13 +221,13 @@ TEST_F(AppShellTest, ScreenshotModeQuitsSilentlyButMarksAFailedWrite)
 TEST_F(AppShellTest, SizeMessagesResizeTheEditorUnlessMinimized)
 {
   Launch();
-  ASSERT_NE(mView, nullptr);
+  ASSERT_NE(mDesktop->lastView, nullptr);
   mUi->Resize(gHWND, 900, 500, SIZE_MINIMIZED);
-  EXPECT_EQ(mView->width, 1328);
+  EXPECT_EQ(mDesktop->lastView->width, 1328);
   EXPECT_EQ(SendMessage(gHWND, WM_SIZE, SIZE_MINIMIZED, 0), 0);
   mUi->Resize(gHWND, 900, 500, SIZE_MAXIMIZED);
-  EXPECT_EQ(mView->width, 900);
-  EXPECT_EQ(mView->height, 500);
+  EXPECT_EQ(mDesktop->lastView->width, 900);
+  EXPECT_EQ(mDesktop->lastView->height, 500);
   EXPECT_EQ(SendMessage(gHWND, WM_SIZE, SIZE_RESTORED, 0), 1);
 }
 

@@ -3,6 +3,7 @@
 // once its volume is raised.
 #include "instrument/Ondavel.h"
 #include "kit/app/IPlugAPPHost.h"
+#include "kit/app/RtDevices.h"
 #include "kit/swell/SwellScripted.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,7 @@ TEST(PulseSinkTest, FirstStartPlaysTheInstrumentOnTheNullSink)
   const std::string folder = pattern;
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   SwellScripted& ui = SwellScripted::Install();
+  iplug::SetAppDeviceLayerFactory(iplug::MakeRtDeviceLayer);
 
   iplug::IPlugAPPHost* host = iplug::IPlugAPPHost::Create();
   ASSERT_TRUE(host->Init());

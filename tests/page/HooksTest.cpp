@@ -2,7 +2,7 @@
 // steps of a download (MIME decision, destination, status texts).
 #include "PageFixture.h"
 #include "instrument/OndavelProtocol.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 
 namespace ondavel_test
 {

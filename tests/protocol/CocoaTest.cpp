@@ -4,7 +4,7 @@
 #include "kit/cocoa/CocoaDefaults.h"
 #include "kit/cocoa/CocoaPaths.h"
 #include "kit/cocoa/CocoaWorkspace.h"
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 #include "kit/cocoa/ScriptedPanels.h"
 
 #include <gtest/gtest.h>

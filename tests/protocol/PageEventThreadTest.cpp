@@ -1,7 +1,7 @@
 // The page's event queue under real threads: two host threads set parameters and a MIDI
 // thread posts messages while the main thread drains; the last value of every parameter
 // and every message that fitted arrive, and ThreadSanitizer sees no race.
-#include "kit/webview/PageEventQueue.h"
+#include "kit/iplug/PageEventQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // anything but the plug-in's own page has no effect.
 #include "WebViewFixture.h"
 
-#include "kit/webview/WebViewMessages.h"
+#include "kit/iplug/WebViewMessages.h"
 
 namespace ondavel_test
 {

@@ -1,4 +1,4 @@
-#include "kit/cocoa/IPlugPaths.h"
+#include "kit/iplug/IPlugPaths.h"
 
 #include "kit/cocoa/CocoaPaths.h"
 

@@ -1,4 +1,4 @@
-#include "kit/webview/WebViewMessages.h"
+#include "kit/iplug/WebViewMessages.h"
 
 #include "kit/wdl/base64.h"
 
