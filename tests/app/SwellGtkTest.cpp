@@ -172,8 +172,12 @@ TEST_F(SwellGtkTest, LabelsKeepToTheirResourceWidths)
   {
     EXPECT_LE(a.drawnWidth, a.box.width) << a.text;
     for (const Placed& b : labels)
+    {
       if (&a != &b && a.box.y == b.box.y && a.box.x < b.box.x)
+      {
         EXPECT_LE(a.box.x + a.box.width, b.box.x) << a.text << " runs into " << b.text;
+      }
+    }
   }
   for (const char* text : {"Output 1 (L)", "Output 2 (R)"})
   {
