@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SwellTestSupport.h"
+#include "tests/kit/swell/SwellTestSupport.h"
 #include "app/OndavelApp.h"
 #include "kit/app/IPlugAPPHost.h"
 #include "kit/cocoa/CocoaWorkspace.h"

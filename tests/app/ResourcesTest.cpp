@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "SwellTestSupport.h"
+#include "tests/kit/swell/SwellTestSupport.h"
 #include "app/resource.h"
 
 namespace

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dsp/VoiceRender.h"
+#include "tests/instrument/dsp/VoiceRender.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/ScriptedWebViewBackend.h"
 #include "tests/instrument/InstrumentTestSupport.h"
-#include "tests/page/RecordingWorkspace.h"
+#include "tests/instrument/RecordingWorkspace.h"
 
 namespace ondavel_test
 {

@@ -1,6 +1,6 @@
 // Replacing a file keeps what the user set up (links, permissions), replaces only regular files,
 // and leaves no temporary file behind, not even after a writer was killed.
-#include "tests/files/FilesTestSupport.h"
+#include "tests/kit/files/FilesTestSupport.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -19,7 +19,7 @@
 #include "kit/cocoa/CocoaWorkspace.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
-#include "tests/page/RecordingWorkspace.h"
+#include "tests/instrument/RecordingWorkspace.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/dsp/SampleFixture.h"
+#include "tests/instrument/dsp/SampleFixture.h"
 
 namespace ondavel_test
 {

@@ -4,7 +4,7 @@
 // a buffer, even when a grain was cut from a longer sample than the one now published).
 #include "instrument/dsp/OndavelCh2Engine.h"
 #include "instrument/sample/OndavelSample.h"
-#include "tests/sample/SampleTestSupport.h"
+#include "tests/instrument/sample/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "PageFixture.h"
+#include "tests/instrument/PageFixture.h"
 #include "kit/cocoa/CocoaDefaults.h"
 #include "platform/mac/OndavelMacFiles.h"
 

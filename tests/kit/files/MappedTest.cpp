@@ -1,6 +1,6 @@
 // A mapped file that is cut short while it is read: no SIGBUS, zeros past the new end, and the
 // reader is told. A file that keeps its size reads as it is.
-#include "tests/files/FilesTestSupport.h"
+#include "tests/kit/files/FilesTestSupport.h"
 
 #include "kit/files/MappedFile.h"
 

@@ -2,7 +2,7 @@
 // buffer: what a failed publish leaves, which slot each publish fills, and the rate each slot
 // carries.
 #include "instrument/sample/OndavelSample.h"
-#include "tests/sample/SampleTestSupport.h"
+#include "tests/instrument/sample/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/dsp/SampleFixture.h"
+#include "tests/instrument/dsp/SampleFixture.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // pass through sox's 32-bit integer pipeline, which rounds to 2^-31, so they get a tolerance.
 #include "instrument/sample/OndavelSample.h"
 #include "kit/codec/Codec.h"
-#include "tests/sample/SampleTestSupport.h"
+#include "tests/instrument/sample/SampleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading a path: only a regular file within the caller's limit is read; anything else fails at
 // once with one line that says why, and never waits (a FIFO without a writer, a device).
-#include "tests/files/FilesTestSupport.h"
+#include "tests/kit/files/FilesTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
