@@ -142,7 +142,7 @@ std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
   constexpr double kToneHz = 220.0;
   const std::vector<float> samples = ondavel_test::NoiseAndSine(kSampleFileRate * kSampleSeconds, kSampleFileRate, kToneHz, 1);
   auto sample = std::make_unique<OndavelSample>();
-  const std::vector<unsigned char> wav = ondavel_test::MakeWav16(samples, kSampleFileRate);
+  const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kSampleFileRate, samples);
   if (!sample->Publish(wav.data(), wav.size()))
     return nullptr;
   return sample;

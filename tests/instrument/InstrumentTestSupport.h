@@ -10,6 +10,7 @@
 
 #include "instrument/Ondavel.h"
 #include "kit/iplug/HeadlessHost.h"
+#include "tests/support/WavBytes.h"
 
 namespace ondavel_test
 {
@@ -31,33 +32,18 @@ inline void SetParam(Ondavel& plug, int paramIdx, double value)
   plug.OnParamChange(paramIdx);
 }
 
-// A mono 16-bit WAV file of a full-scale sine.
+// A mono 16-bit WAV file of a sine at 32767/32768 of full scale, each sample rounded to the
+// nearest step (k / 32768 is exact in a float).
 inline std::vector<unsigned char> MakeSineWav(int frames, int rate, double freqHz)
 {
-  constexpr int kHeaderBytes = 44;
-  constexpr double kFullScale = 32767.0;
-  const uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
-  std::vector<unsigned char> wav(kHeaderBytes + dataBytes);
-  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<unsigned char>(v >> (8 * i)); };
-  auto put16 = [&](size_t at, uint16_t v) { wav[at] = static_cast<unsigned char>(v); wav[at + 1] = static_cast<unsigned char>(v >> 8); };
-  std::memcpy(&wav[0], "RIFF", 4);
-  put32(4, kHeaderBytes - 8 + dataBytes);
-  std::memcpy(&wav[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);   // PCM
-  put16(22, 1);   // mono
-  put32(24, static_cast<uint32_t>(rate));
-  put32(28, static_cast<uint32_t>(rate) * 2);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&wav[36], "data", 4);
-  put32(40, dataBytes);
+  constexpr double kPeak = 32767.0;
+  std::vector<float> samples(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i)
   {
     const double s = std::sin(2.0 * std::numbers::pi * freqHz * i / rate);
-    put16(kHeaderBytes + 2 * static_cast<size_t>(i), static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * kFullScale))));
+    samples[static_cast<size_t>(i)] = static_cast<float>(std::lround(s * kPeak) / 32768.0);
   }
-  return wav;
+  return test_support::MakeWav(test_support::WavFormat::Pcm16, 1, static_cast<unsigned>(rate), samples);
 }
 
 inline bool PublishSine(Ondavel& plug, int frames = 48000, double freqHz = 330.0)

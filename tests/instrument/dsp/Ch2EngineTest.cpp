@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/instrument/dsp/SampleFixture.h"
+#include "tests/support/WavBytes.h"
 
 namespace
 {
@@ -41,7 +41,7 @@ int ActiveGrains(const OndavelCh2Engine& voice)
 
 void PublishSamples(OndavelSample& sample, const std::vector<float>& samples)
 {
-  const std::vector<unsigned char> wav = ondavel_test::MakeWav16(samples, kFileRate);
+  const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate, samples);
   ASSERT_TRUE(sample.Publish(wav.data(), wav.size()));
 }
 

@@ -14,7 +14,7 @@
 
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/instrument/dsp/SampleFixture.h"
+#include "tests/support/WavBytes.h"
 
 namespace ondavel_test
 {
@@ -68,7 +68,7 @@ struct VoicePair
   explicit VoicePair(const VoiceScenario& scenario)
   {
     constexpr uint32_t kFileRate = 44100;
-    const std::vector<unsigned char> wav = MakeWav16(NoiseAndSine(5 * kFileRate, kFileRate, 220.0, 1), kFileRate);
+    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate, NoiseAndSine(5 * kFileRate, kFileRate, 220.0, 1));
     sample->Publish(wav.data(), wav.size());
     granular->mSource = sample.get();
     chord.SetSampleRate(scenario.rate);
@@ -81,7 +81,7 @@ struct VoicePair
   void Republish()
   {
     constexpr uint32_t kFileRate = 22050;
-    const std::vector<unsigned char> wav = MakeWav16(NoiseAndSine(kFileRate / 2, kFileRate, 330.0, 2), kFileRate);
+    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate, NoiseAndSine(kFileRate / 2, kFileRate, 330.0, 2));
     sample->Publish(wav.data(), wav.size());
   }
 

@@ -5,6 +5,7 @@
 #include "instrument/dsp/OndavelCh2Engine.h"
 #include "instrument/sample/OndavelSample.h"
 #include "tests/instrument/sample/SampleTestSupport.h"
+#include "tests/support/WavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ std::vector<std::vector<unsigned char>> MakeFiles()
     std::vector<float> samples(kLengths[i]);
     for (size_t f = 0; f < samples.size(); ++f)
       samples[f] = static_cast<float>(std::sin(0.01 * static_cast<double>(f + i)));
-    files.push_back(sample_test::MakeFloatWav(1, kRates[i % std::size(kRates)], samples));
+    files.push_back(test_support::MakeWav(test_support::WavFormat::Float32, 1, kRates[i % std::size(kRates)], samples));
   }
   return files;
 }

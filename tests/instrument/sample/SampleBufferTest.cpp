@@ -3,6 +3,7 @@
 // carries.
 #include "instrument/sample/OndavelSample.h"
 #include "tests/instrument/sample/SampleTestSupport.h"
+#include "tests/support/WavBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,13 @@
 namespace
 {
 
-using sample_test::MakeFloatWav;
+using test_support::MakeWav;
+using test_support::WavFormat;
 
 TEST(Decode, TooLittleDataFailsAndLeavesTheOutputs)
 {
   const std::vector<unsigned char> fifteen(15, 0xFF);
-  const std::vector<unsigned char> wav = MakeFloatWav(1, 44100, {0.5f, 0.25f});
+  const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, 1, 44100, {0.5f, 0.25f});
   for (const auto& [data, size] : {std::pair<const unsigned char*, unsigned long> {nullptr, 0},
                                    {nullptr, 100},
                                    {fifteen.data(), 15},
@@ -51,7 +53,7 @@ TEST(Decode, MixesChannelsDownByTheDoubleAccumulatorRule)
   };
   for (const Case& c : cases)
   {
-    const std::vector<unsigned char> wav = MakeFloatWav(c.channels, 22050, c.interleaved);
+    const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, c.channels, 22050, c.interleaved);
     std::vector<float> out {9.0f, 9.0f, 9.0f, 9.0f, 9.0f};
     double rate = 0.0;
     ASSERT_TRUE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
@@ -64,7 +66,7 @@ TEST(Decode, MixesChannelsDownByTheDoubleAccumulatorRule)
 
 TEST(Decode, FileWithoutFramesFails)
 {
-  const std::vector<unsigned char> wav = MakeFloatWav(2, 48000, {});
+  const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, 2, 48000, {});
   std::vector<float> out {3.0f};
   double rate = 7.0;
   EXPECT_FALSE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
@@ -76,8 +78,8 @@ TEST(Decode, FileWithoutFramesFails)
 // spin on it forever. Only the chunks decoding needs are parsed, so the file decodes.
 TEST(Decode, MalformedMetadataChunkNeitherHangsNorStopsTheDecode)
 {
-  using sample_test::AppendLittleEndian;
-  using sample_test::AppendTag;
+  using test_support::AppendLittleEndian;
+  using test_support::AppendTag;
   constexpr unsigned kPcmFormatTag = 1;
   std::vector<unsigned char> info;
   AppendTag(info, "INFO");
@@ -119,7 +121,7 @@ class PublishTest : public testing::Test
 protected:
   bool Publish(unsigned rate, const std::vector<float>& mono)
   {
-    const std::vector<unsigned char> wav = MakeFloatWav(1, rate, mono);
+    const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, 1, rate, mono);
     return mSample.Publish(wav.data(), wav.size());
   }
 

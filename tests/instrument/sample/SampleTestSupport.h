@@ -1,5 +1,5 @@
-// Small helpers the sample tests share: whole files, float32 references, in-memory WAV files
-// and the mix-down rule written out once more, independently of the decoders.
+// Small helpers the sample tests share: whole files, float32 references and the mix-down rule
+// written out once more, independently of the decoders.
 #pragma once
 
 #include <cstdint>
@@ -38,44 +38,6 @@ inline std::vector<float> MixToMono(const std::vector<float>& interleaved, unsig
     mono[f] = static_cast<float>(sum / channels);
   }
   return mono;
-}
-
-inline void AppendLittleEndian(std::vector<unsigned char>& bytes, uint64_t value, unsigned count)
-{
-  for (unsigned i = 0; i < count; ++i)
-    bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-inline void AppendTag(std::vector<unsigned char>& bytes, const char* tag)
-{
-  for (int i = 0; i < 4; ++i)
-    bytes.push_back(static_cast<unsigned char>(tag[i]));
-}
-
-// A canonical IEEE-float WAV file: fmt chunk of 16 bytes, then the data chunk.
-inline std::vector<unsigned char> MakeFloatWav(unsigned channels, unsigned rate, const std::vector<float>& interleaved)
-{
-  constexpr unsigned kFloatFormatTag = 3;
-  const uint32_t dataBytes = static_cast<uint32_t>(interleaved.size() * sizeof(float));
-  std::vector<unsigned char> bytes;
-  AppendTag(bytes, "RIFF");
-  AppendLittleEndian(bytes, 36 + dataBytes, 4);
-  AppendTag(bytes, "WAVE");
-  AppendTag(bytes, "fmt ");
-  AppendLittleEndian(bytes, 16, 4);
-  AppendLittleEndian(bytes, kFloatFormatTag, 2);
-  AppendLittleEndian(bytes, channels, 2);
-  AppendLittleEndian(bytes, rate, 4);
-  AppendLittleEndian(bytes, uint64_t {rate} * channels * sizeof(float), 4);
-  AppendLittleEndian(bytes, channels * sizeof(float), 2);
-  AppendLittleEndian(bytes, 32, 2);
-  AppendTag(bytes, "data");
-  AppendLittleEndian(bytes, dataBytes, 4);
-  const size_t start = bytes.size();
-  bytes.resize(start + dataBytes);
-  if (dataBytes > 0)
-    std::memcpy(bytes.data() + start, interleaved.data(), dataBytes);
-  return bytes;
 }
 
 } // namespace sample_test
