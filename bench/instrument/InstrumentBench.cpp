@@ -19,7 +19,7 @@
 
 #include "instrument/Ondavel.h"
 #include "kit/iplug/HeadlessHost.h"
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
-#include "tests/instrument/dsp/VoiceRender.h"
+#include "tests/support/VoiceRender.h"
 
 namespace
 {

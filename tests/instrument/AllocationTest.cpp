@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 #ifdef ONDAVEL_COUNT_MALLOC
 // glibc's own entry points, which the replacements below forward to.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "instrument/OndavelProtocol.h"
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

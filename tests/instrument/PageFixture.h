@@ -16,7 +16,7 @@
 #include "kit/cocoa/ScriptedPanels.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/ScriptedWebViewBackend.h"
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 #include "tests/instrument/RecordingWorkspace.h"
 
 namespace ondavel_test

@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

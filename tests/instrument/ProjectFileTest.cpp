@@ -16,7 +16,7 @@
 #include <string>
 
 #include "instrument/OndavelFiles.h"
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

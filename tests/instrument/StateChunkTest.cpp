@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 using namespace ondavel_test;
 

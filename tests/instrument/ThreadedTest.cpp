@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/instrument/InstrumentTestSupport.h"
+#include "tests/support/InstrumentTestSupport.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/instrument/dsp/VoiceRender.h"
+#include "tests/support/VoiceRender.h"
 
 namespace
 {
