@@ -1,0 +1,265 @@
+// The editor helper on a real display (run under with-own-display.sh): the instrument's web
+// view, on the remote backend, drives the page in the helper's process and hears it back; the
+// helper enters the X window it is given and follows the view's size; it ends when its socket
+// closes; and a helper that dies or hangs is reported without blocking the instrument.
+#include "kit/cocoa/RemotePanels.h"
+#include "kit/iplug/IWebView.h"
+#include "kit/webview/RemoteWebViewBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPageLoadLimit = 60s;
+constexpr int kWidth = 480;
+constexpr int kHeight = 320;
+
+class PageView final : public iplug::IWebView
+{
+public:
+  void OnMessageFromWebView(const char* json) override { messages.emplace_back(json); }
+  void OnWebContentLoaded() override { ++loads; }
+
+  bool Heard(const std::string& part) const
+  {
+    for (const std::string& message : messages)
+      if (message.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+
+  std::vector<std::string> messages;
+  int loads = 0;
+};
+
+iplug::RemoteHelperOptions Helper()
+{
+  iplug::RemoteHelperOptions options;
+  options.program = ONDAVEL_EDITOR_HELPER;
+  return options;
+}
+
+// Pumps the backend as a host's idle tick would, until done() or the limit.
+bool PumpUntil(iplug::RemoteWebViewBackend& backend, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = kPageLoadLimit)
+{
+  const Clock::time_point end = Clock::now() + limit;
+  while (!done())
+  {
+    if (Clock::now() > end)
+      return false;
+    pollfd watch{backend.Fd(), POLLIN, 0};
+    poll(&watch, backend.Fd() >= 0 ? 1 : 0, 20);
+    backend.Pump();
+  }
+  return true;
+}
+
+struct Editor
+{
+  explicit Editor(unsigned long parent = 0, iplug::RemoteHelperOptions options = Helper())
+  {
+    iplug::SetWebViewBackendFactory(iplug::MakeRemoteWebViewBackendFactory(std::move(options)));
+    backend = iplug::RemoteWebViewBackend::FromNativeView(
+      view.OpenWebView(reinterpret_cast<void*>(parent), 0.f, 0.f, kWidth, kHeight));
+  }
+  ~Editor() { iplug::SetWebViewBackendFactory(nullptr); }
+
+  bool Load()
+  {
+    view.LoadFile("index.html");
+    return PumpUntil(*backend, [this] { return view.loads > 0 && view.Heard("ready"); });
+  }
+
+  PageView view;
+  iplug::RemoteWebViewBackend* backend = nullptr;
+};
+
+bool Exited(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(EditorHelper, ScriptsReachThePageAndItsMessagesComeBack)
+{
+  Editor editor;
+  ASSERT_NE(editor.backend, nullptr);
+  ASSERT_TRUE(editor.Load());
+  editor.view.EvaluateJavaScript("document.getElementById('text').textContent = 'changed by the instrument';"
+                                 "IPlugSendMsg({ text: document.getElementById('text').textContent });");
+  EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("changed by the instrument"); }));
+  // The checks of the view still hold: a frame inside the page does not speak for it.
+  editor.view.EvaluateJavaScript("const f = document.createElement('iframe'); document.body.appendChild(f);"
+                                 "f.contentWindow.webkit.messageHandlers.callback.postMessage('{\"frame\":1}');"
+                                 "IPlugSendMsg({ after: 'frame' });");
+  EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("after"); }));
+  EXPECT_FALSE(editor.view.Heard("frame\":1"));
+}
+
+class XDisplay
+{
+public:
+  XDisplay() : mDisplay(XOpenDisplay(nullptr)) {}
+  ~XDisplay()
+  {
+    if (mDisplay)
+      XCloseDisplay(mDisplay);
+  }
+  Display* operator*() const { return mDisplay; }
+
+private:
+  Display* mDisplay;
+};
+
+std::vector<Window> Children(Display* display, Window window)
+{
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> result;
+  if (XQueryTree(display, window, &root, &parent, &children, &count))
+    result.assign(children, children + count);
+  if (children)
+    XFree(children);
+  return result;
+}
+
+// The colour in the middle of what the window shows, children included.
+unsigned long CentrePixel(Display* display, Window window, int width, int height)
+{
+  XImage* image = XGetImage(display, window, width / 2, height / 2, 1, 1, AllPlanes, ZPixmap);
+  if (!image)
+    return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return pixel;
+}
+
+TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
+{
+  XDisplay display;
+  ASSERT_NE(*display, nullptr);
+  const Window container = XCreateSimpleWindow(*display, DefaultRootWindow(*display), 0, 0, 800, 600, 0, 0, 0);
+  XMapWindow(*display, container);
+  XSync(*display, False);
+  {
+    Editor editor(container);
+    ASSERT_NE(editor.backend, nullptr);
+    ASSERT_TRUE(editor.Load());
+    // The page's own colour, rgb(30, 144, 255), fills the middle of the container.
+    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return CentrePixel(*display, container, kWidth, kHeight) == 0x1e90ff; }))
+      << std::hex << CentrePixel(*display, container, kWidth, kHeight);
+    const std::vector<Window> inside = Children(*display, container);
+    ASSERT_EQ(inside.size(), 1u);
+
+    // Smaller and larger: the window must shrink with the view, not only grow around it.
+    for (const auto& [width, height] : {std::pair{400, 260}, std::pair{640, 400}})
+    {
+      editor.view.SetWebViewBounds(0.f, 0.f, width, height);
+      const std::string size = "\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height);
+      EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard(size); })) << size;
+      XWindowAttributes attributes;
+      XGetWindowAttributes(*display, inside[0], &attributes);
+      EXPECT_EQ(attributes.width, width);
+      EXPECT_EQ(attributes.height, height);
+    }
+  }
+  // The helper's window left with the helper.
+  XSync(*display, False);
+  EXPECT_TRUE(Children(*display, container).empty());
+  XDestroyWindow(*display, container);
+}
+
+TEST(EditorHelper, EndsWhenItsSocketCloses)
+{
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+  char* argv[] = {const_cast<char*>(ONDAVEL_EDITOR_HELPER), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  std::this_thread::sleep_for(500ms);   // let it reach its main loop
+  close(ends[0]);
+  int status = -1;
+  const Clock::time_point end = Clock::now() + 30s;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  if (!WIFEXITED(status))
+    kill(pid, SIGKILL);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(EditorHelper, AHelperThatDiesOrHangsIsReportedAndNothingWaitsForIt)
+{
+  for (const int signal : {SIGKILL, SIGSTOP})
+  {
+    SCOPED_TRACE(signal == SIGKILL ? "dies" : "hangs");
+    iplug::RemoteHelperOptions options = Helper();
+    options.pingInterval = 100ms;
+    options.hangLimit = 1s;
+    Editor editor(0, options);
+    ASSERT_NE(editor.backend, nullptr);
+    ASSERT_TRUE(editor.Load());
+    int gone = 0;
+    editor.backend->SetGoneHandler([&] { ++gone; });
+    const pid_t pid = editor.backend->HelperPid();
+    editor.view.LoadHTML("<p>a load the helper never finishes</p>");
+    kill(pid, signal);
+    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.backend->HelperGone(); }, 20s));
+    EXPECT_EQ(gone, 1);
+    EXPECT_TRUE(Exited(pid));
+    // The view is no longer loading, and what follows is dropped without waiting.
+    EXPECT_FALSE(editor.view.IsLoading());
+    editor.view.EvaluateJavaScript("IPlugSendMsg({ late: true })");
+    editor.backend->Pump();
+    cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());
+    cocoa::OpenPanel panel;
+    EXPECT_EQ(panel.RunModal(), cocoa::kModalResponseCancel);
+    cocoa::SetPanelBackend(nullptr);
+    EXPECT_EQ(gone, 1);
+  }
+}
+
+TEST(EditorHelper, APanelOpenWhenTheHelperDiesIsCancelled)
+{
+  Editor editor;
+  ASSERT_NE(editor.backend, nullptr);
+  ASSERT_TRUE(editor.Load());
+  cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());
+  const pid_t pid = editor.backend->HelperPid();
+  std::thread killer([pid] {
+    std::this_thread::sleep_for(2s);
+    kill(pid, SIGKILL);
+  });
+  cocoa::OpenPanel panel;
+  EXPECT_EQ(panel.RunModal(), cocoa::kModalResponseCancel);
+  killer.join();
+  cocoa::SetPanelBackend(nullptr);
+  EXPECT_TRUE(editor.backend->HelperGone());
+}
+
+} // namespace
