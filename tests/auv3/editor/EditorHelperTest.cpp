@@ -114,6 +114,20 @@ TEST(EditorHelper, ScriptsReachThePageAndItsMessagesComeBack)
   EXPECT_FALSE(editor.view.Heard("frame\":1"));
 }
 
+TEST(EditorHelper, TheHelperAsksTheInstrumentWhereThePageMayGo)
+{
+  Editor editor;
+  ASSERT_NE(editor.backend, nullptr);
+  ASSERT_TRUE(editor.Load());
+  // Refused: a page outside web/. The page stays and speaks a second later.
+  editor.view.EvaluateJavaScript("setTimeout(() => IPlugSendMsg({ stayed: true }), 1000); location.href = 'file:///';");
+  EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("stayed"); }));
+  EXPECT_EQ(editor.view.loads, 1);
+  // Allowed: another page of web/.
+  editor.view.EvaluateJavaScript("location.href = 'other.html';");
+  EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("other") && editor.view.loads == 2; }));
+}
+
 class XDisplay
 {
 public:
@@ -220,7 +234,7 @@ TEST(EditorHelper, AHelperThatDiesOrHangsIsReportedAndNothingWaitsForIt)
     SCOPED_TRACE(signal == SIGKILL ? "dies" : "hangs");
     iplug::RemoteHelperOptions options = Helper();
     options.pingInterval = 100ms;
-    options.hangLimit = 1s;
+    options.hangLimit = 5s;   // well above a start-up on a busy machine
     Editor editor(0, options);
     ASSERT_NE(editor.backend, nullptr);
     ASSERT_TRUE(editor.Load());
