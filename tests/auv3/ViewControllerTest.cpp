@@ -63,6 +63,7 @@ using SizeTaken = std::optional<std::pair<int, int>>;
 
 TEST_F(ViewControllerTest, ANewAudioUnitSizesTheViewAndTheEditorOpensWhenItIsShown)
 {
+  controller->GetView()->SetFrameSize({500, 300});
   Create();
   EXPECT_EQ(Container().Frame().size.width, 1328);
   EXPECT_EQ(Container().Frame().size.height, 747);
@@ -155,14 +156,16 @@ TEST_F(ViewControllerTest, TheEditorOpensOnceBothTheAudioUnitAndTheShownViewExis
 {
   // Shown before the audio unit exists: nothing opens until its queued work runs.
   Show();
+  Container().SetFrameSize({1000, 600});
   EXPECT_EQ(controller->PlugView(), nullptr);
   ASSERT_NE(controller->CreateAudioUnitWithComponentDescription({}, nullptr), nullptr);
   EXPECT_EQ(controller->PlugView(), nullptr);
   auv3::MainQueue::Main().Drain();
   ASSERT_NE(controller->PlugView(), nullptr);
-  // In a window already, the view keeps the size the host gave it.
-  EXPECT_EQ(Container().Frame().size.width, 1328);
-  EXPECT_EQ(TakeHostResize(), SizeTaken({1328, 747}));
+  // In a window already, the view keeps the size the host gave it, and the editor takes it.
+  EXPECT_EQ(Container().Frame().size.width, 1000);
+  EXPECT_EQ(TakeHostResize(), SizeTaken({1000, 600}));
+  EXPECT_EQ(controller->PreferredContentSize().width, 1328);
 }
 
 TEST_F(ViewControllerTest, TheQueuedCreationWorkKeepsTheControllerUntilItHasRun)
