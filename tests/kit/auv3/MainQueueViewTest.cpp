@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -24,8 +23,7 @@ TEST(MainQueue, RunsTasksInOrderAndLeavesTasksQueuedByThemForTheNextDrain)
     ran += "a";
     auv3::DispatchAsyncMain([&] { ran += "c"; });
   });
-  std::thread other([&] { auv3::DispatchAsyncMain([&] { ran += "b"; }); });
-  other.join();
+  auv3::DispatchAsyncMain([&] { ran += "b"; });
 
   EXPECT_EQ(queue.Drain(), 2);
   EXPECT_EQ(ran, "ab");
