@@ -90,7 +90,7 @@ public:
   void PushRestoreToUI();
 
 #ifdef ONDAVEL_PLUGIN_BUILD
-  // The host's view sizes (OndavelView.cpp). A size is supported when both sides are at least
+  // The host's view sizes. A size is supported when both sides are at least
   // 1, or both are 0.
   bool OnHostRequestingSupportedViewConfiguration(int width, int height) override;
   // Fits the editor view and the web view to the host's view, then keeps the size as the
