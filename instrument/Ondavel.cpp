@@ -1,8 +1,11 @@
 // The plug-in class's configuration, construction, teardown, OnReset, the factory the
-// framework calls, and OnParamChange, which copies the sound parameters into the voices.
+// framework calls, OnParamChange, which copies the sound parameters into the voices, and the
+// plug-in build's answers about the editor's size.
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelVersion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -25,6 +28,12 @@ constexpr int kEditorMinWidth = 442;
 constexpr int kEditorMaxWidth = 3984;
 constexpr int kEditorMinHeight = 249;
 constexpr int kEditorMaxHeight = 2241;
+
+#ifdef ONDAVEL_PLUGIN_BUILD
+// The width range of the editor's size constraint; the height follows at 1328 : 747.
+constexpr int kConstrainMinWidth = 960;
+constexpr int kConstrainMaxWidth = 1920;
+#endif
 
 constexpr uint32_t kCh2Seed = 0x51EED3;
 constexpr int kMaxJSStringLength = 0x40000;
@@ -159,6 +168,34 @@ void Ondavel::StoreVoiceField(EVoiceField field, double value)
     case EVoiceField::kMute: mMute = value != 0.0; break;
   }
 }
+
+#ifdef ONDAVEL_PLUGIN_BUILD
+bool Ondavel::OnHostRequestingSupportedViewConfiguration(int width, int height)
+{
+  if (width >= 1 && height >= 1)
+    return true;
+  return width == 0 && height == 0;
+}
+
+void Ondavel::OnParentWindowResize(int width, int height)
+{
+  // The views first, so that the stored size is never ahead of what is shown.
+  OndavelBase::OnParentWindowResize(width, height);
+  SetEditorSize(width, height);
+}
+
+bool Ondavel::ConstrainEditorResize(int& width, int& height) const
+{
+  const int w0 = width;
+  const int h0 = height;
+  const int w = std::clamp(width, kConstrainMinWidth, kConstrainMaxWidth);
+  // std::lround takes an exact half away from zero: 968 gives 544.5, then 545.
+  const int h = static_cast<int>(std::lround(w * static_cast<double>(kEditorHeight) / kEditorWidth));
+  width = w;
+  height = h;
+  return w == w0 && h == h0;
+}
+#endif
 
 iplug::IPlugAPIBase* iplug::MakePlug(const iplug::InstanceInfo& info)
 {

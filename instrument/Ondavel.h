@@ -89,6 +89,18 @@ public:
   void RunPendingDialog();
   void PushRestoreToUI();
 
+#ifdef ONDAVEL_PLUGIN_BUILD
+  // The host's view sizes. A size is supported when both sides are at least
+  // 1, or both are 0.
+  bool OnHostRequestingSupportedViewConfiguration(int width, int height) override;
+  // Fits the editor view and the web view to the host's view, then keeps the size as the
+  // editor size.
+  void OnParentWindowResize(int width, int height) override;
+  // Moves the size onto the editor's 1328 : 747 line with a width of 960 to 1920; true when
+  // it lay there already.
+  bool ConstrainEditorResize(int& width, int& height) const override;
+#endif
+
 #ifdef ONDAVEL_APP_BUILD
   // The autosave (OndavelAutosave.cpp).
   void GetAutoStatePath(WDL_String& path) const;

@@ -12,6 +12,18 @@
 
 namespace iplug
 {
+// The wrapper's view that holds the open editor (the web view's parent). The editor delegate
+// places it when the window around the editor gets a new size.
+class IEditorView
+{
+public:
+  // In the coordinates of the view's own parent.
+  virtual void SetEditorViewFrame(int x, int y, int width, int height) = 0;
+
+protected:
+  ~IEditorView() = default;
+};
+
 class IEditorDelegate
 {
 public:
@@ -65,6 +77,10 @@ public:
   virtual void CloseWindow() {}
   // The window that holds the editor has a new size.
   virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+  // The wrapper's view around the open editor, or null; the wrapper sets it while the editor
+  // is open and clears it before the view goes.
+  void SetEditorView(IEditorView* view) { mEditorView = view; }
+  IEditorView* GetEditorView() const { return mEditorView; }
   // The editor asks for a new size; needsPlatformResize asks the wrapper to resize the window
   // too. True when the request was accepted. The stored editor size is not changed here.
   virtual bool EditorResizeFromUI(int /*viewWidth*/, int /*viewHeight*/, bool /*needsPlatformResize*/) { return false; }
@@ -90,5 +106,6 @@ private:
   int mMaxWidth = 0;
   int mMinHeight = 0;
   int mMaxHeight = 0;
+  IEditorView* mEditorView = nullptr;
 };
 } // namespace iplug

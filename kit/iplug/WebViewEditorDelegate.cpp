@@ -93,6 +93,8 @@ void WebViewEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double 
 
 void WebViewEditorDelegate::OnParentWindowResize(int width, int height)
 {
+  if (IEditorView* view = GetEditorView())
+    view->SetEditorViewFrame(0, 0, width, height);
   SetWebViewBounds(0.f, 0.f, static_cast<float>(width), static_cast<float>(height), 1.f);
   EditorResizeFromUI(width, height, false);
 }

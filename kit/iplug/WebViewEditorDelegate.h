@@ -40,7 +40,8 @@ public:
   // value is taken as normalised when normalized is true, else as the parameter's own value.
   void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
 
-  // The web view takes the new size (scale 1), then EditorResizeFromUI(width, height, false).
+  // The editor view (when the wrapper set one) and the web view take the new size at the
+  // origin (scale 1), then EditorResizeFromUI(width, height, false).
   void OnParentWindowResize(int width, int height) override;
 
   // Dispatches a message of the page on its "msg" key; a malformed message is dropped.
