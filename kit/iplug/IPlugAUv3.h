@@ -7,6 +7,17 @@
 
 namespace iplug
 {
+// Where the page's edits go besides the plug-in: the host, which records them (a gesture's
+// begin and end, and each value the page sets, as the parameter's plain value). Main thread.
+class HostParameterSink
+{
+public:
+  virtual ~HostParameterSink() = default;
+  virtual void BeginEdit(int paramIdx) = 0;
+  virtual void SetValue(int paramIdx, double value) = 0;
+  virtual void EndEdit(int paramIdx) = 0;
+};
+
 class IPlugAUv3 : public IPlugAPIBase, public IPlugProcessor
 {
 public:
@@ -15,5 +26,14 @@ public:
 
   // The host owns the view's size: a resize asked for by the editor is not performed here.
   bool EditorResize(int /*viewWidth*/, int /*viewHeight*/) override { return false; }
+
+  // The host's editor that hears the page's edits from now on (null: none).
+  void SetHostParameterSink(HostParameterSink* sink) { mHostSink = sink; }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+
+private:
+  HostParameterSink* mHostSink = nullptr;
 };
 } // namespace iplug
