@@ -77,13 +77,14 @@ std::unique_ptr<RemoteWebViewBackend> RemoteWebViewBackend::Start(const RemoteHe
     close(ends[0]);
     return nullptr;
   }
-  return std::unique_ptr<RemoteWebViewBackend>(new RemoteWebViewBackend(ends[0], pid, options, client));
+  return std::unique_ptr<RemoteWebViewBackend>(new RemoteWebViewBackend(ends[0], pid, parentWindow, options, client));
 }
 
-RemoteWebViewBackend::RemoteWebViewBackend(int fd, pid_t pid, const RemoteHelperOptions& options,
-                                           WebViewBackendClient& client)
+RemoteWebViewBackend::RemoteWebViewBackend(int fd, pid_t pid, unsigned long parentWindow,
+                                           const RemoteHelperOptions& options, WebViewBackendClient& client)
   : mChannel(fd)
   , mPid(pid)
+  , mParentWindow(parentWindow)
   , mOptions(options)
   , mClient(client)
   , mLastHeard(Clock::now())
@@ -103,6 +104,14 @@ RemoteWebViewBackend* RemoteWebViewBackend::FromNativeView(void* view)
 {
   for (RemoteWebViewBackend* backend : Alive())
     if (backend == view)
+      return backend;
+  return nullptr;
+}
+
+RemoteWebViewBackend* RemoteWebViewBackend::WithParentWindow(unsigned long parentWindow)
+{
+  for (RemoteWebViewBackend* backend : Alive())
+    if (parentWindow != 0 && backend->mParentWindow == parentWindow)
       return backend;
   return nullptr;
 }

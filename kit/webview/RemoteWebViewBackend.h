@@ -56,6 +56,8 @@ public:
   static RemoteWebViewBackend* FromNativeView(void* view);
   // The backend started last of those alive, or null.
   static RemoteWebViewBackend* Newest();
+  // The backend alive whose helper was given the X window parentWindow, or null.
+  static RemoteWebViewBackend* WithParentWindow(unsigned long parentWindow);
 
   // The socket to watch for readability; -1 once the helper is gone.
   int Fd() const { return mChannel.Fd(); }
@@ -71,7 +73,8 @@ public:
   std::optional<std::string> Ask(uint8_t request, const std::string& payload, uint8_t answer);
 
 private:
-  RemoteWebViewBackend(int fd, pid_t pid, const RemoteHelperOptions& options, WebViewBackendClient& client);
+  RemoteWebViewBackend(int fd, pid_t pid, unsigned long parentWindow, const RemoteHelperOptions& options,
+                       WebViewBackendClient& client);
   void Send(uint8_t type, const std::string& payload = {});
   // Delivers one frame; false when delivering it destroyed this backend.
   bool Deliver(const WireFrame& frame);
@@ -81,6 +84,7 @@ private:
 
   WireChannel mChannel;
   pid_t mPid;
+  unsigned long mParentWindow;
   RemoteHelperOptions mOptions;
   WebViewBackendClient& mClient;
   std::function<void()> mGoneHandler;
