@@ -51,6 +51,8 @@ public:
   int Idle();
   void PortEvent(uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer);
   int Resize(int width, int height);
+  // The notice the container shows; empty while the editor runs.
+  const std::string& Notice() const { return mWindows->Notice(); }
 
   // The descriptor's extension data: ui:idleInterface and ui:resize.
   static const void* ExtensionData(const char* uri);
