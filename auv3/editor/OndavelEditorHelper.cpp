@@ -96,8 +96,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "ondavel-editor: started without the instrument's socket\n");
     return 2;
   }
-  // The plug-in's container is an X window, so the helper must draw on X as well.
+  // The plug-in's container is an X window, so the helper must draw on X as well; core input
+  // events let the focus filter see the clicks (with XInput 2 they arrive as generic events).
   gdk_set_allowed_backends("x11");
+  gdk_disable_multidevice();
   if (!gtk_init_check(&argc, &argv))
   {
     std::fprintf(stderr, "ondavel-editor: no display\n");

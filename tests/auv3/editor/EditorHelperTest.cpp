@@ -10,6 +10,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -201,6 +203,50 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
   XSync(*display, False);
   EXPECT_TRUE(Children(*display, container).empty());
   XDestroyWindow(*display, container);
+}
+
+// With a window manager the host's window gets the focus, not the page inside it, unless a
+// click on the page takes it there.
+TEST(EditorHelper, AClickGivesThePageTheKeyboardUnderAWindowManager)
+{
+  const pid_t manager = [] {
+    char* argv[] = {const_cast<char*>("openbox"), nullptr};
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+  }();
+  ASSERT_GT(manager, 0);
+  std::this_thread::sleep_for(1s);   // openbox takes over the screen
+  XDisplay display;
+  ASSERT_NE(*display, nullptr);
+  const Window container = XCreateSimpleWindow(*display, DefaultRootWindow(*display), 0, 0, 800, 600, 0, 0, 0);
+  XMapWindow(*display, container);
+  XSync(*display, False);
+  {
+    Editor editor(container);
+    ASSERT_NE(editor.backend, nullptr);
+    ASSERT_TRUE(editor.Load());
+    ASSERT_TRUE(PumpUntil(*editor.backend, [&] { return Children(*display, container).size() == 1; }));
+    // Click in the page, move the pointer away (keys would otherwise follow it), then type.
+    int x = 0;
+    int y = 0;
+    Window unused = 0;
+    XTranslateCoordinates(*display, container, DefaultRootWindow(*display), kWidth / 2, kHeight / 2, &x, &y, &unused);
+    XTestFakeMotionEvent(*display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(*display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(*display, 1, False, CurrentTime);
+    XTestFakeMotionEvent(*display, -1, 1900, 1060, CurrentTime);
+    XSync(*display, False);
+    std::this_thread::sleep_for(300ms);
+    const KeyCode key = XKeysymToKeycode(*display, XK_q);
+    XTestFakeKeyEvent(*display, key, True, CurrentTime);
+    XTestFakeKeyEvent(*display, key, False, CurrentTime);
+    XSync(*display, False);
+    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("\"key\":\"q\""); }, 10s));
+  }
+  XDestroyWindow(*display, container);
+  XSync(*display, False);
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
 }
 
 TEST(EditorHelper, EndsWhenItsSocketCloses)
