@@ -242,7 +242,9 @@ TEST_F(X11UiTest, OpensAndClosesTwentyTimesLeavingNothingBehind)
     ASSERT_TRUE(IdleUntil([&] { return Helper() && Helper()->HelperPid() > 0; }));
     const pid_t helper = Helper()->HelperPid();
     if (round % 5 == 4)
+    {
       ASSERT_TRUE(IdleUntil([&] { return PageShown(); }));
+    }
     // The last round: the host destroys its window before the editor's cleanup.
     if (round == 19)
     {
