@@ -6,6 +6,7 @@
 // cleanly on SIGTERM, leaving the autosave for the next start. Prints the time from start to
 // the page's first frame and the resident memory of the program and its web processes once
 // the page has loaded.
+#include <X11/keysym.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -26,9 +27,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "FakeUserInput.h"
 #include "instrument/OndavelParams.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/EndToEndTimeouts.h"
+#include "tests/support/FakeUserInput.h"
 
 namespace
 {
@@ -47,9 +49,6 @@ constexpr size_t kPageColours = 200;
 constexpr int kControlsBand = 150;
 constexpr int kSharpStep = 60;   // a luminance step between neighbouring pixels
 constexpr int kControlsEdges = 1000;
-constexpr auto kStartTimeout = std::chrono::seconds(60);
-constexpr auto kQuitTimeout = std::chrono::seconds(15);
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
 constexpr auto kSettleTime = std::chrono::seconds(3);
 
 // The recording of the sink's monitor, and the chord it must hold: the default root (110 Hz)
@@ -169,7 +168,7 @@ TEST(AppEndToEnd, ScreenshotModeWritesAPictureOfTheWindowShowingThePage)
   const fs::path shot = folder / "window.png";
   const pid_t pid = Start({"--screenshot", shot.string()});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitForExit(pid, kStartTimeout), 0);
+  EXPECT_EQ(WaitForExit(pid, kWindowTimeout), 0);
   GError* error = nullptr;
   GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), &error);
   ASSERT_NE(picture, nullptr) << (error ? error->message : "");
@@ -205,7 +204,7 @@ TEST(AppEndToEnd, ScreenshotModeExitsWithStatus1WhenThePictureCannotBeWritten)
   const fs::path folder = TempFolder();
   const pid_t pid = Start({"--screenshot", (folder / "missing" / "window.png").string()});
   ASSERT_GT(pid, 0);
-  EXPECT_EQ(WaitForExit(pid, kStartTimeout), 1);
+  EXPECT_EQ(WaitForExit(pid, kWindowTimeout), 1);
   EXPECT_FALSE(fs::exists(folder / "missing"));
   fs::remove_all(folder);
 }
@@ -223,7 +222,7 @@ TEST(AppEndToEnd, PlaysTheChordOnTheNullSinkWithItsPageAndQuitsOnTerminate)
   const int x = kScreenWidth / 2 - kEditorWidth / 2;
   const int y = kScreenHeight / 2 - kEditorHeight / 2;
   double firstFrameMs = -1;
-  while (Clock::now() - started < kStartTimeout && firstFrameMs < 0)
+  while (Clock::now() - started < kWindowTimeout && firstFrameMs < 0)
   {
     std::this_thread::sleep_for(kPollInterval);
     GdkPixbuf* screen = gdk_pixbuf_get_from_window(root, x, y, kEditorWidth, kEditorHeight + 40);
@@ -280,7 +279,7 @@ TEST(AppEndToEnd, TerminateWhileAMessageBoxShowsEndsTheProgram)
   ASSERT_GT(pid, 0);
   const auto started = Clock::now();
   bool boxShown = false;
-  while (!boxShown && Clock::now() - started < kStartTimeout)
+  while (!boxShown && Clock::now() - started < kWindowTimeout)
   {
     std::this_thread::sleep_for(kPollInterval);
     boxShown = Output("xwininfo -root -tree").find("\"Error\"") != std::string::npos;
@@ -318,13 +317,14 @@ TEST(AppEndToEnd, PreferencesOpensOnceAndATerminationSignalEndsItsLoop)
 {
   const pid_t pid = Start({"--no-io"});
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitFor([] { return WindowsTitled("Ondavel") > 0; }, kStartTimeout));
+  ASSERT_TRUE(WaitFor([] { return WindowsTitled("Ondavel") > 0; }, kWindowTimeout));
   std::this_thread::sleep_for(kSettleTime); // the window is shown and has the keyboard
-  const int x = kScreenWidth / 2;
-  const int y = kScreenHeight / 2;
-  ASSERT_TRUE(PressControlKeyAt(x, y, ','));
-  EXPECT_TRUE(WaitFor([] { return WindowsTitled("Preferences") == 1; }, kQuitTimeout)) << "Preferences did not open";
-  ASSERT_TRUE(PressControlKeyAt(x, y, ','));
+  FakeUserInput input;
+  ASSERT_TRUE(input) << "no display or no test extension";
+  input.MoveTo(kScreenWidth / 2, kScreenHeight / 2);
+  input.ControlKey(XK_comma);
+  EXPECT_TRUE(WaitFor([] { return WindowsTitled("Preferences") == 1; }, kShowTimeout)) << "Preferences did not open";
+  input.ControlKey(XK_comma);
   std::this_thread::sleep_for(kSettleTime);
   EXPECT_EQ(WindowsTitled("Preferences"), 1);
   kill(pid, SIGTERM);

@@ -5,6 +5,7 @@
 // reach the autosave file while the program runs, Browse... must open the file panel, and the
 // spectrum and scope must reach the page while the instrument sounds. Each of these needs the
 // program's idle timer running on its main loop.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -21,11 +22,8 @@
 
 #include "instrument/OndavelParams.h"
 #include "tests/app/ProgramRun.h"
-
-// Last: Xlib's macros (None, Status, ...) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/support/EndToEndTimeouts.h"
+#include "tests/support/FakeUserInput.h"
 
 namespace
 {
@@ -33,15 +31,6 @@ namespace fs = std::filesystem;
 using namespace ondavel_e2e;
 using Json = nlohmann::json;
 
-constexpr auto kStartTimeout = std::chrono::seconds(60);
-constexpr auto kShowTimeout = std::chrono::seconds(10);
-constexpr auto kQuitTimeout = std::chrono::seconds(15);
-constexpr auto kAnswerTimeout = std::chrono::seconds(10);
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kPointerStep = std::chrono::milliseconds(30);
-// The save step writes at most once a second of the program's processor time, which runs
-// slower than the clock whenever the program is not busy.
-constexpr auto kAutosaveTimeout = std::chrono::seconds(10);
 constexpr auto kListenTime = std::chrono::seconds(2);
 
 // Values reach the page normalised with six decimals.
@@ -103,7 +92,7 @@ public:
     std::ofstream(request.string() + ".part") << script;
     fs::rename(request.string() + ".part", request);
     const fs::path answer = mFolder / ("answer-" + std::to_string(number) + ".json");
-    const auto end = Clock::now() + kAnswerTimeout;
+    const auto end = Clock::now() + kFileTimeout;
     while (Clock::now() < end && !fs::exists(answer))
       std::this_thread::sleep_for(kPollInterval);
     std::ifstream in(answer);
@@ -129,45 +118,6 @@ private:
   int mAsked = 0;
 };
 
-// The X server's pointer and keyboard, as a user's hand on them.
-class Hand
-{
-public:
-  Hand() { mDisplay = XOpenDisplay(nullptr); }
-  ~Hand()
-  {
-    if (mDisplay)
-      XCloseDisplay(mDisplay);
-  }
-  explicit operator bool() const { return mDisplay != nullptr; }
-
-  void MoveTo(int x, int y) { Send([&] { XTestFakeMotionEvent(mDisplay, -1, x, y, 0); }); }
-  void Button(bool down) { Send([&] { XTestFakeButtonEvent(mDisplay, 1, down, 0); }); }
-  void Click(int x, int y)
-  {
-    MoveTo(x, y);
-    Button(true);
-    Button(false);
-  }
-  void Key(KeySym key)
-  {
-    const KeyCode code = XKeysymToKeycode(mDisplay, key);
-    Send([&] { XTestFakeKeyEvent(mDisplay, code, True, 0); });
-    Send([&] { XTestFakeKeyEvent(mDisplay, code, False, 0); });
-  }
-
-private:
-  template <typename F>
-  void Send(F event)
-  {
-    event();
-    XFlush(mDisplay);
-    std::this_thread::sleep_for(kPointerStep);
-  }
-
-  Display* mDisplay = nullptr;
-};
-
 bool IsNumberAt(const Json& value, size_t index)
 {
   return value.is_array() && value.size() > index && value[index].is_number();
@@ -178,7 +128,7 @@ class PageInProgram : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(mHand) << "no display";
+    ASSERT_TRUE(mInput) << "no display or no test extension";
     mFolder = TempFolder();
     mProbe = std::make_unique<Probe>(mFolder);
   }
@@ -200,7 +150,7 @@ protected:
     unsetenv("ONDAVEL_PROBE_DIR");
     ASSERT_GT(mPid, 0);
     const Json answer = mProbe->AskUntil(
-      KnobScript("Volume"), [](const Json& a) { return IsNumberAt(a["value"], 0); }, kStartTimeout);
+      KnobScript("Volume"), [](const Json& a) { return IsNumberAt(a["value"], 0); }, kWindowTimeout);
     ASSERT_TRUE(IsNumberAt(answer["value"], 0)) << "the page never showed its controls: " << answer.dump();
   }
 
@@ -223,7 +173,7 @@ protected:
     mPid = -1;
   }
 
-  Hand mHand;
+  FakeUserInput mInput;
   fs::path mFolder;
   std::unique_ptr<Probe> mProbe;
   pid_t mPid = -1;
@@ -242,18 +192,18 @@ TEST_F(PageInProgram, ARestoredAutosaveShowsAndATurnedKnobIsAutosavedWhileItRuns
   // Drag the Volume knob upwards with the mouse.
   const int x = volume["view"][0].get<int>() + static_cast<int>(volume["value"][1].get<double>());
   const int y = volume["view"][1].get<int>() + static_cast<int>(volume["value"][2].get<double>());
-  mHand.MoveTo(x, y);
-  mHand.Button(true);
+  mInput.MoveTo(x, y);
+  mInput.Button(true);
   for (int step = 1; step <= kDragSteps; ++step)
-    mHand.MoveTo(x, y - kDragPixels * step / kDragSteps);
-  mHand.Button(false);
+    mInput.MoveTo(x, y - kDragPixels * step / kDragSteps);
+  mInput.Button(false);
   const auto released = Clock::now();
   const Json turned = KnobShowing("Volume", kDraggedVolume, kDragTolerance);
   ASSERT_TRUE(IsNumberAt(turned["value"], 0)) << turned.dump();
   EXPECT_NEAR(turned["value"][0].get<double>(), kDraggedVolume, kDragTolerance) << "the knob did not follow the mouse";
 
   double saved = AutosavedValue(kVolume);
-  while (std::abs(saved - kDraggedVolume) > kDragTolerance && Clock::now() - released < kAutosaveTimeout)
+  while (std::abs(saved - kDraggedVolume) > kDragTolerance && Clock::now() - released < kFileTimeout)
   {
     std::this_thread::sleep_for(kPollInterval);
     saved = AutosavedValue(kVolume);
@@ -271,7 +221,7 @@ TEST_F(PageInProgram, BrowseOpensTheFilePanel)
     "(() => { const r = document.getElementById('browse').getBoundingClientRect();"
     " return [r.x + r.width / 2, r.y + r.height / 2]; })()");
   ASSERT_TRUE(IsNumberAt(browse["value"], 1)) << browse.dump();
-  mHand.Click(browse["view"][0].get<int>() + static_cast<int>(browse["value"][0].get<double>()),
+  mInput.Click(browse["view"][0].get<int>() + static_cast<int>(browse["value"][0].get<double>()),
               browse["view"][1].get<int>() + static_cast<int>(browse["value"][1].get<double>()));
 
   const auto panelOpen = [](const Json& answer) {
@@ -286,9 +236,9 @@ TEST_F(PageInProgram, BrowseOpensTheFilePanel)
   // Escape in the panel closes it; the program then quits as usual.
   for (const Json& window : answer["windows"])
     if (window["type"] == "GtkFileChooserDialog")
-      mHand.MoveTo(window["box"][0].get<int>() + window["box"][2].get<int>() / 2,
+      mInput.MoveTo(window["box"][0].get<int>() + window["box"][2].get<int>() / 2,
                    window["box"][1].get<int>() + window["box"][3].get<int>() / 2);
-  mHand.Key(XK_Escape);
+  mInput.Key(XK_Escape);
   const Json closed = mProbe->AskUntil("true", [&](const Json& a) { return !panelOpen(a); }, kShowTimeout);
   EXPECT_FALSE(panelOpen(closed)) << "Escape left the panel open";
   Quit();

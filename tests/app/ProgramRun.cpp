@@ -12,6 +12,7 @@
 
 #include "instrument/Ondavel.h"
 #include "kit/iplug/HeadlessHost.h"
+#include "tests/support/EndToEndTimeouts.h"
 
 extern char** environ;
 
@@ -19,8 +20,6 @@ namespace ondavel_e2e
 {
 namespace
 {
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
 const char* Program()
 {
   const char* program = getenv("ONDAVEL_PROGRAM");

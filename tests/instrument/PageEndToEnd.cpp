@@ -20,10 +20,11 @@
 #include "kit/iplug/HeadlessHost.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 #include "tests/instrument/RecordingWorkspace.h"
+#include "tests/support/EndToEndTimeouts.h"
 
 namespace
 {
-constexpr guint kTimeoutSeconds = 90;
+constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
 constexpr guint kTickMs = 20;
 constexpr guint kQuietMs = 1500;   // time given to messages that must not arrive
 constexpr double kRate = 48000.0;

@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/EndToEndTimeouts.h"
+
 namespace
 {
 
-constexpr guint kTimeoutSeconds = 90;
+constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
 constexpr guint kPollMs = 50;
 constexpr guint kScrollSettleMs = 800;   // longer than the page's wheel gesture lasts
 constexpr const char* kScrollRequest = "scroll ";

@@ -23,7 +23,7 @@ TEST_F(HostTest, QuittingFadesTheLastBufferOutThenStopsTheStream)
   };
   IPlugAPPHost& host = MakeHost();
   host.Init();
-  mPlug->mConstantOutput = true;
+  mPlug->mOutput = TestPlug::EOutput::kOne;
   ASSERT_TRUE(host.TryToChangeAudio());
   const auto recording = mDevices->mRecording;
   for (;;)

@@ -1,15 +1,15 @@
 // A fixture for the host's tests: a config folder of its own per test, the scripted window
-// layer, and a scripted machine (three driver types, MIDI ports) that each test may change
-// before it makes the host.
+// layer, the test plug-in playing its frame count, and a scripted machine (three driver types,
+// MIDI ports) that each test may change before it makes the host.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "HostTestPlug.h"
 #include "kit/app/IPlugAPPHost.h"
 #include "kit/app/ScriptedDevices.h"
 #include "kit/swell/SwellScripted.h"
 #include "kit/swell/swell.h"
+#include "tests/support/TestPlug.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +23,9 @@ namespace apphosttest
 using iplug::AudioDeviceInfo;
 using iplug::IPlugAPPHost;
 using iplug::ScriptedDeviceLayer;
+using kittest::gPlugsDeleted;
+using kittest::kProductName;
+using kittest::TestPlug;
 
 inline AudioDeviceInfo Device(const std::string& name, int inputs, int outputs, std::vector<int> rates = {44100, 48000},
                               int preferred = 48000)
@@ -77,7 +80,8 @@ protected:
     ScriptedDeviceLayer** made = iplug::InstallScriptedDeviceLayer(mMachine);
     IPlugAPPHost* host = IPlugAPPHost::Create();
     mDevices = *made;
-    mPlug = gLastPlug;
+    mPlug = kittest::gLastPlug;
+    mPlug->mOutput = TestPlug::EOutput::kFrameCount;
     host->mNoIO = noIO;
     host->mScreenshotPath.Set(screenshotPath);
     return *host;
@@ -119,7 +123,7 @@ protected:
   SwellScripted* mUi = nullptr;
   std::function<void(ScriptedDeviceLayer&)> mMachine;
   ScriptedDeviceLayer* mDevices = nullptr;
-  HostTestPlug* mPlug = nullptr;
+  TestPlug* mPlug = nullptr;
 };
 
 } // namespace apphosttest

@@ -45,7 +45,7 @@ TEST_P(NoDeviceTest, StartsWithoutDevicesAndLeavesTheSettingsAlone)
 
   // The plug-in got its defaults and was activated, but no reset: it keeps its own rate and
   // the application's block size.
-  EXPECT_EQ(mPlug->mParamChanges, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(mPlug->ChangedEveryParamOnceFrom(iplug::kReset));
   EXPECT_EQ(mPlug->mActivations, std::vector<bool>{true});
   EXPECT_TRUE(mPlug->mResets.empty());
   EXPECT_EQ(mPlug->GetBlockSize(), iplug::IPlugAPP::kAppBlockSize);

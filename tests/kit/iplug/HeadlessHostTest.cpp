@@ -1,5 +1,5 @@
 #include "kit/iplug/HeadlessHost.h"
-#include "TestPlug.h"
+#include "tests/support/TestPlug.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(HeadlessHostTest, CreationAppliesTheDefaultsWithTheResetSource)
   ASSERT_EQ(plug.mParamChanges.size(), static_cast<size_t>(kittest::kNumTestParams));
   for (int i = 0; i < kittest::kNumTestParams; ++i)
     EXPECT_EQ(plug.mParamChanges[i], std::make_pair(i, iplug::kReset));
-  EXPECT_TRUE(plug.mResetRates.empty());
+  EXPECT_TRUE(plug.mResets.empty());
 }
 
 TEST(HeadlessHostTest, ResetSetsTheRateBeforeOnReset)
@@ -28,7 +28,7 @@ TEST(HeadlessHostTest, ResetSetsTheRateBeforeOnReset)
   iplug::HeadlessHost host;
   host.Reset(48000., 64);
   host.Reset(96000.);
-  EXPECT_EQ(PlugOf(host).mResetRates, (std::vector<double>{48000., 96000.}));
+  EXPECT_EQ(PlugOf(host).mResets, (std::vector<std::pair<double, int>>{{48000., 64}, {96000., 64}}));
   EXPECT_EQ(host.Processor().GetBlockSize(), 64);
 }
 

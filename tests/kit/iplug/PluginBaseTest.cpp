@@ -1,4 +1,4 @@
-#include "TestPlug.h"
+#include "tests/support/TestPlug.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,6 @@ iplug::IByteChunk ChunkOf(std::initializer_list<double> values)
     chunk.Put(&v);
   return chunk;
 }
-
-bool ResetCallsAreAll(const TestPlug& plug, iplug::EParamSource source)
-{
-  if (plug.mParamChanges.size() != static_cast<size_t>(kittest::kNumTestParams))
-    return false;
-  for (size_t i = 0; i < plug.mParamChanges.size(); ++i)
-    if (plug.mParamChanges[i] != std::make_pair(static_cast<int>(i), source))
-      return false;
-  return true;
-}
 } // namespace
 
 TEST(PluginBaseTest, ParamsRoundTripThroughAChunk)
@@ -50,7 +40,7 @@ TEST(PluginBaseTest, ParamsRoundTripThroughAChunk)
   EXPECT_EQ(other->GetParam(kittest::kGain)->Value(), 12.5);
   EXPECT_EQ(other->GetParam(kittest::kMode)->Value(), 2.);
   EXPECT_EQ(other->GetParam(kittest::kFreq)->Value(), kittest::kFreqDefault);
-  EXPECT_TRUE(ResetCallsAreAll(*other, iplug::kPresetRecall));
+  EXPECT_TRUE(other->ChangedEveryParamOnceFrom(iplug::kPresetRecall));
 }
 
 TEST(PluginBaseTest, ReadingParamsConstrainsValuesAndReplacesNonFiniteOnes)
@@ -98,7 +88,7 @@ TEST(PluginBaseTest, AShortChunkSetsTheWholeValuesItHoldsAndGivesMinusOne)
       const bool set = i < c.valuesSet;
       EXPECT_EQ(plug->GetParam(i)->Value(), set ? plug->GetParam(i)->Constrain(stored[first + i]) : defaults[i]) << c.what << " param " << i;
     }
-    EXPECT_TRUE(ResetCallsAreAll(*plug, iplug::kPresetRecall)) << c.what;
+    EXPECT_TRUE(plug->ChangedEveryParamOnceFrom(iplug::kPresetRecall)) << c.what;
   }
 }
 

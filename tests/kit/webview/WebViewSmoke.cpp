@@ -7,6 +7,7 @@
 #include "kit/iplug/WebViewEditorDelegate.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 #include "kit/webview/WebViewRules.h"
+#include "tests/support/EndToEndTimeouts.h"
 
 #include <webkit2/webkit2.h>
 
@@ -21,7 +22,7 @@
 namespace
 {
 
-constexpr guint kTimeoutSeconds = 60;
+constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
 constexpr guint kQuietMs = 1500;   // time given to messages that must not arrive
 constexpr const char* kStatusTitle = "status ran";
 
