@@ -110,13 +110,15 @@ int main(int argc, char** argv)
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  iplug::RemoteWebViewServer server(iplug::remote::kHelperSocketFd, iplug::MakeWebKitGtkWebViewBackendFactory(), window);
+  iplug::RemoteWebViewServer server(iplug::remote::kHelperSocketFd, iplug::MakeWebKitGtkWebViewBackendFactory(),
+                                    window);
   const std::unique_ptr<cocoa::PanelBackend> panels = cocoa::MakeGtkPanelBackend();
   Helper helper{&server};
   server.SetRequestHandler(
     [&](uint8_t type, const std::string& payload) { cocoa::ServePanelRequest(server, *panels, type, payload); });
-  server.SetBoundsHandler(
-    [window](int width, int height) { gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1)); });
+  server.SetBoundsHandler([window](int width, int height) {
+    gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
+  });
   server.SetWakeUpHandler([&helper] {
     if (!helper.pumpQueued)
       g_idle_add(OnWakeUp, &helper);

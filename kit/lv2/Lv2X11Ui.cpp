@@ -6,7 +6,6 @@
 #include "kit/lv2/Lv2X11ViewBackend.h"
 #include "kit/webview/RemoteWebViewBackend.h"
 
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -29,7 +29,7 @@ struct UiInstance
 {
   std::shared_ptr<auv3::AUViewController> controller;
   iplug::IPlugAUv3* plug = nullptr;
-  int firstParamPort = 0;   // the port of parameter 0; the others follow in order
+  int firstParamPort = 0; // the port of parameter 0; the others follow in order
 };
 
 class X11Ui final : private iplug::HostParameterSink

@@ -273,7 +273,7 @@ bool RemoteWebViewBackend::Deliver(const WireFrame& frame)
         mClient.OnBackendDownloadFailed(uri);
       break;
     }
-    default:   // a pong, or an answer nobody waits for any more
+    default: // a pong, or an answer nobody waits for any more
       break;
   }
   return !alive.expired();
@@ -348,9 +348,11 @@ void RemoteWebViewBackend::Reap(bool kill)
 
 WebViewBackendFactory MakeRemoteWebViewBackendFactory(RemoteHelperOptions options)
 {
-  return [options = std::move(options)](void* pParent, WebViewBackendClient& client) -> std::unique_ptr<WebViewBackend> {
-    return RemoteWebViewBackend::Start(options, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pParent)), client);
-  };
+  return
+    [options = std::move(options)](void* pParent, WebViewBackendClient& client) -> std::unique_ptr<WebViewBackend> {
+      return RemoteWebViewBackend::Start(options, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pParent)),
+                                         client);
+    };
 }
 
 } // namespace iplug

@@ -27,8 +27,8 @@ namespace iplug
 
 struct RemoteHelperOptions
 {
-  std::string program;                  // the helper's path
-  std::vector<std::string> arguments;   // given after the backend's own
+  std::string program;                // the helper's path
+  std::vector<std::string> arguments; // given after the backend's own
   std::chrono::milliseconds pingInterval{1000};
   std::chrono::milliseconds hangLimit{10000};
 };
@@ -89,7 +89,7 @@ private:
   WebViewBackendClient& mClient;
   std::function<void()> mGoneHandler;
   bool mGone = false;
-  bool mLoadOpen = false;   // a load was asked for or started and has not ended
+  bool mLoadOpen = false; // a load was asked for or started and has not ended
   bool mPingOut = false;
   std::chrono::steady_clock::time_point mLastHeard;
   std::chrono::steady_clock::time_point mPingSent;

@@ -12,18 +12,18 @@ namespace iplug::remote
 // To the helper.
 enum Command : uint8_t
 {
-  kLoadFile = 1,           // path, read-access folder
-  kLoadHTML,               // html
-  kEvaluateScript,         // script
-  kInstallBridge,          // function name, handler name
-  kDeveloperExtras,        // flag
-  kSetBounds,              // x, y, width, height
-  kPing,                   // (nothing): answered by kPong
-  kNavigationAnswer,       // flag
-  kDownloadAnswer,         // flag
-  kDestinationAnswer,      // path, empty to cancel
-  kRunPanel,               // a panel request (kit/cocoa): answered by kPanelChosen
-  kConfirmOverwrite,       // path: answered by kOverwriteAnswer
+  kLoadFile = 1,      // path, read-access folder
+  kLoadHTML,          // html
+  kEvaluateScript,    // script
+  kInstallBridge,     // function name, handler name
+  kDeveloperExtras,   // flag
+  kSetBounds,         // x, y, width, height
+  kPing,              // (nothing): answered by kPong
+  kNavigationAnswer,  // flag
+  kDownloadAnswer,    // flag
+  kDestinationAnswer, // path, empty to cancel
+  kRunPanel,          // a panel request (kit/cocoa): answered by kPanelChosen
+  kConfirmOverwrite,  // path: answered by kOverwriteAnswer
 };
 
 // To the instrument.
@@ -32,15 +32,15 @@ enum Event : uint8_t
   kLoadStarted = 64,
   kLoadFinished,
   kLoadFailed,
-  kScriptMessage,          // body, page address, from-top-frame flag
-  kAskNavigation,          // address, user-gesture flag, new-window flag: answered by kNavigationAnswer
-  kAskDownload,            // MIME type: answered by kDownloadAnswer
-  kAskDestination,         // suggested name: answered by kDestinationAnswer
-  kDownloadFinished,       // path
-  kDownloadFailed,         // destination address
+  kScriptMessage,    // body, page address, from-top-frame flag
+  kAskNavigation,    // address, user-gesture flag, new-window flag: answered by kNavigationAnswer
+  kAskDownload,      // MIME type: answered by kDownloadAnswer
+  kAskDestination,   // suggested name: answered by kDestinationAnswer
+  kDownloadFinished, // path
+  kDownloadFailed,   // destination address
   kPong,
-  kPanelChosen,            // count, then that many paths (none: cancelled)
-  kOverwriteAnswer,        // flag
+  kPanelChosen,     // count, then that many paths (none: cancelled)
+  kOverwriteAnswer, // flag
 };
 
 // The descriptor number the helper finds its end of the socket under.

@@ -46,9 +46,7 @@ void RemoteWebViewServer::Run(const WireFrame& frame)
   WireReader reader(frame.payload);
   switch (frame.type)
   {
-    case remote::kPing:
-      Reply(remote::kPong);
-      return;
+    case remote::kPing: Reply(remote::kPong); return;
     case remote::kLoadFile:
     {
       const std::string path = reader.Text();
@@ -101,8 +99,7 @@ void RemoteWebViewServer::Run(const WireFrame& frame)
     }
     case remote::kNavigationAnswer:
     case remote::kDownloadAnswer:
-    case remote::kDestinationAnswer:
-      return;   // late: the question they answer is no longer asked
+    case remote::kDestinationAnswer: return; // late: the question they answer is no longer asked
     default:
       if (mRequestHandler)
         mRequestHandler(frame.type, frame.payload);
@@ -144,14 +141,16 @@ void RemoteWebViewServer::OnBackendLoadFailed() { Reply(remote::kLoadFailed); }
 
 void RemoteWebViewServer::OnBackendScriptMessage(const WebViewScriptMessage& message)
 {
-  Reply(remote::kScriptMessage, WireWriter().Text(message.body).Text(message.pageURI).Flag(message.fromTopFrame).Bytes());
+  Reply(remote::kScriptMessage,
+        WireWriter().Text(message.body).Text(message.pageURI).Flag(message.fromTopFrame).Bytes());
 }
 
 bool RemoteWebViewServer::OnBackendDecideNavigation(const WebViewNavigation& navigation)
 {
-  const std::string answer = AskAndWait(
-    remote::kAskNavigation, WireWriter().Text(navigation.uri).Flag(navigation.userGesture).Flag(navigation.newWindow).Bytes(),
-    remote::kNavigationAnswer);
+  const std::string answer =
+    AskAndWait(remote::kAskNavigation,
+               WireWriter().Text(navigation.uri).Flag(navigation.userGesture).Flag(navigation.newWindow).Bytes(),
+               remote::kNavigationAnswer);
   WireReader reader(answer);
   const bool allowed = reader.Flag();
   return reader.Complete() && allowed;

@@ -30,7 +30,10 @@ private:
 class WireReader
 {
 public:
-  explicit WireReader(const std::string& bytes) : mBytes(bytes) {}
+  explicit WireReader(const std::string& bytes)
+    : mBytes(bytes)
+  {
+  }
   std::string Text();
   int32_t Int();
   bool Flag();

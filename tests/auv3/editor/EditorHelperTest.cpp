@@ -5,12 +5,12 @@
 #include "kit/cocoa/RemotePanels.h"
 #include "kit/iplug/IWebView.h"
 #include "kit/webview/RemoteWebViewBackend.h"
+#include "tests/support/FakeUserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -133,7 +133,10 @@ TEST(EditorHelper, TheHelperAsksTheInstrumentWhereThePageMayGo)
 class XDisplay
 {
 public:
-  XDisplay() : mDisplay(XOpenDisplay(nullptr)) {}
+  XDisplay()
+    : mDisplay(XOpenDisplay(nullptr))
+  {
+  }
   ~XDisplay()
   {
     if (mDisplay)
@@ -182,7 +185,8 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
     ASSERT_NE(editor.backend, nullptr);
     ASSERT_TRUE(editor.Load());
     // The page's own colour, rgb(30, 144, 255), fills the middle of the container.
-    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return CentrePixel(*display, container, kWidth, kHeight) == 0x1e90ff; }))
+    EXPECT_TRUE(
+      PumpUntil(*editor.backend, [&] { return CentrePixel(*display, container, kWidth, kHeight) == 0x1e90ff; }))
       << std::hex << CentrePixel(*display, container, kWidth, kHeight);
     const std::vector<Window> inside = Children(*display, container);
     ASSERT_EQ(inside.size(), 1u);
@@ -215,7 +219,7 @@ TEST(EditorHelper, AClickGivesThePageTheKeyboardUnderAWindowManager)
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
   }();
   ASSERT_GT(manager, 0);
-  std::this_thread::sleep_for(1s);   // openbox takes over the screen
+  std::this_thread::sleep_for(1s); // openbox takes over the screen
   XDisplay display;
   ASSERT_NE(*display, nullptr);
   const Window container = XCreateSimpleWindow(*display, DefaultRootWindow(*display), 0, 0, 800, 600, 0, 0, 0);
@@ -231,17 +235,13 @@ TEST(EditorHelper, AClickGivesThePageTheKeyboardUnderAWindowManager)
     int y = 0;
     Window unused = 0;
     XTranslateCoordinates(*display, container, DefaultRootWindow(*display), kWidth / 2, kHeight / 2, &x, &y, &unused);
-    XTestFakeMotionEvent(*display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(*display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(*display, 1, False, CurrentTime);
-    XTestFakeMotionEvent(*display, -1, 1900, 1060, CurrentTime);
-    XSync(*display, False);
-    std::this_thread::sleep_for(300ms);
-    const KeyCode key = XKeysymToKeycode(*display, XK_q);
-    XTestFakeKeyEvent(*display, key, True, CurrentTime);
-    XTestFakeKeyEvent(*display, key, False, CurrentTime);
-    XSync(*display, False);
-    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.view.Heard("\"key\":\"q\""); }, 10s));
+    ondavel_e2e::FakeUserInput user;
+    ASSERT_TRUE(user);
+    user.Click(x, y);
+    user.MoveTo(1900, 1060);
+    user.Key(XK_q);
+    EXPECT_TRUE(PumpUntil(
+      *editor.backend, [&] { return editor.view.Heard("\"key\":\"q\""); }, 10s));
   }
   XDestroyWindow(*display, container);
   XSync(*display, False);
@@ -261,7 +261,7 @@ TEST(EditorHelper, EndsWhenItsSocketCloses)
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
-  std::this_thread::sleep_for(500ms);   // let it reach its main loop
+  std::this_thread::sleep_for(500ms); // let it reach its main loop
   close(ends[0]);
   int status = -1;
   const Clock::time_point end = Clock::now() + 30s;
@@ -280,7 +280,7 @@ TEST(EditorHelper, AHelperThatDiesOrHangsIsReportedAndNothingWaitsForIt)
     SCOPED_TRACE(signal == SIGKILL ? "dies" : "hangs");
     iplug::RemoteHelperOptions options = Helper();
     options.pingInterval = 100ms;
-    options.hangLimit = 5s;   // well above a start-up on a busy machine
+    options.hangLimit = 5s; // well above a start-up on a busy machine
     Editor editor(0, options);
     ASSERT_NE(editor.backend, nullptr);
     ASSERT_TRUE(editor.Load());
@@ -289,7 +289,8 @@ TEST(EditorHelper, AHelperThatDiesOrHangsIsReportedAndNothingWaitsForIt)
     const pid_t pid = editor.backend->HelperPid();
     editor.view.LoadHTML("<p>a load the helper never finishes</p>");
     kill(pid, signal);
-    EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return editor.backend->HelperGone(); }, 20s));
+    EXPECT_TRUE(PumpUntil(
+      *editor.backend, [&] { return editor.backend->HelperGone(); }, 20s));
     EXPECT_EQ(gone, 1);
     EXPECT_TRUE(Exited(pid));
     // The view is no longer loading, and what follows is dropped without waiting.

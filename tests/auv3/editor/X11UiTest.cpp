@@ -188,14 +188,19 @@ TEST_F(X11UiTest, ThePagesGesturesReachTheHostAndTheHostsValuesThePageOnce)
   const int port = kFirstParamPort + kFilterCutoff;
   const iplug::IParam& cutoff = *plug.GetParam(kFilterCutoff);
   dynamic_cast<iplug::IWebView&>(plug).EvaluateJavaScript(
-    ("IPlugSendMsg({ msg: 'BPCFUI', paramIdx: " + std::to_string(kFilterCutoff) + " });"
-     "IPlugSendMsg({ msg: 'SPVFUI', paramIdx: " + std::to_string(kFilterCutoff) + ", value: 0.5 });"
-     "IPlugSendMsg({ msg: 'EPCFUI', paramIdx: " + std::to_string(kFilterCutoff) + " });").c_str());
+    ("IPlugSendMsg({ msg: 'BPCFUI', paramIdx: " + std::to_string(kFilterCutoff) +
+     " });"
+     "IPlugSendMsg({ msg: 'SPVFUI', paramIdx: " +
+     std::to_string(kFilterCutoff) +
+     ", value: 0.5 });"
+     "IPlugSendMsg({ msg: 'EPCFUI', paramIdx: " +
+     std::to_string(kFilterCutoff) + " });")
+      .c_str());
   ASSERT_TRUE(IdleUntil([&] { return host.calls.size() >= 3; }, 20s));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"touch " + std::to_string(port) + " on",
-                                                   "write " + std::to_string(port) + " " +
-                                                     std::to_string(static_cast<float>(cutoff.FromNormalized(0.5))),
-                                                   "touch " + std::to_string(port) + " off"}));
+                                                  "write " + std::to_string(port) + " " +
+                                                    std::to_string(static_cast<float>(cutoff.FromNormalized(0.5))),
+                                                  "touch " + std::to_string(port) + " off"}));
 
   // The host echoes the page's own value, then sends one of its own, twice.
   auto pageUpdates = [&] {

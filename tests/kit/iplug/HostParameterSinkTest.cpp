@@ -48,7 +48,7 @@ TEST(HostParameterSink, HearsThePagesGesturesWithPlainValues)
 {
   EditedPlug plug;
   RecordingHost host;
-  plug.SendParameterValueFromUI(0, 0.5);   // nobody listens yet
+  plug.SendParameterValueFromUI(0, 0.5); // nobody listens yet
   plug.SetHostParameterSink(&host);
   plug.BeginInformHostOfParamChangeFromUI(0);
   plug.SendParameterValueFromUI(0, 0.);
