@@ -5,6 +5,7 @@
 
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelFiles.h"
+#include "instrument/OndavelStatePaths.h"
 
 namespace
 {
@@ -140,4 +141,37 @@ void Ondavel::LoadProjectFromPath(const char* path)
   iplug::IByteChunk chunk;
   if (OndavelReadChunkFromFile(path, chunk))
     UnserializeState(chunk, 0);
+}
+
+bool OndavelMapStateSamplePath(const iplug::IByteChunk& in, iplug::IByteChunk& out,
+                               const std::function<std::string(const std::string&)>& map)
+{
+  if (!Holds(in, 0, kLengthBytes) || static_cast<int>(ReadUInt32(in, 0)) != kStateMagicV3)
+    return false;
+  int pos = static_cast<int>(kLengthBytes);
+  if (!Holds(in, pos, kLengthBytes))
+    return false;
+  const uint32_t uiLength = ReadUInt32(in, pos);
+  pos += static_cast<int>(kLengthBytes);
+  Skip(in, pos, uiLength);
+  if (pos < 0 || !Holds(in, pos, kLengthBytes))
+    return false;
+  const int pathLengthPos = pos;
+  const uint32_t pathLength = ReadUInt32(in, pathLengthPos);
+  if (pathLength < 1 || pathLength > kMaxSamplePathBytes || !Holds(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength))
+    return false;
+  WDL_String path;
+  TakeText(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength, path);
+  const std::string mapped = map(path.Get());
+  if (mapped.size() > kMaxSamplePathBytes)
+    return false;
+  WDL_String mappedText;
+  mappedText.Set(mapped.c_str(), static_cast<int>(mapped.size()));
+  const int restPos = pathLengthPos + static_cast<int>(kLengthBytes + pathLength);
+
+  out.Clear();
+  out.PutBytes(in.GetData(), pathLengthPos);
+  PutText(out, mappedText);
+  out.PutBytes(in.GetData() + restPos, in.Size() - restPos);
+  return true;
 }
