@@ -92,7 +92,7 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
   }
   else
   {
-    const LV2_Descriptor* descriptor = lv2::Descriptor<&kOndavelLv2Class>();
+    const LV2_Descriptor* descriptor = lv2_descriptor(0);
     LV2_Handle handle = descriptor->instantiate(descriptor, sampleRate, w.bundlePath.c_str(), mFeaturePtrs.data());
     if (handle)
     {
