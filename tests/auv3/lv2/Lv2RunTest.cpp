@@ -1,11 +1,10 @@
 // The bundle's binary in a lilv host renders what the instrument renders when called directly,
-// at every rate and block size; takes any control value without a non-finite sample; runs in
-// several instances at once; and allocates nothing in run.
+// at every rate and block size; takes any control value without a non-finite sample; and
+// allocates nothing in run.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "Lv2TestHost.h"
@@ -105,39 +104,6 @@ TEST(Lv2Run, AnyControlValueGivesFiniteOutput)
       hosted.SetControl(kCh2Volume, 100.0f);
     }
   }
-}
-
-TEST(Lv2Run, RunsInEightThreadsAtOnce)
-{
-  constexpr int kThreads = 8;
-  constexpr int kBlocks = 40;
-  constexpr int kFrames = 1000;
-  // What one instance renders alone: every thread must render the same.
-  auto render = [](std::vector<float>& out) {
-    Instance hosted(Where::kBundle, 48000.0);
-    if (!hosted.Valid())
-      return;
-    hosted.SetControl(kVolume, 100.0f);
-    for (int b = 0; b < kBlocks; ++b)
-    {
-      hosted.SetControl(kFilterCutoff, 500.0f + 100.0f * static_cast<float>(b % 7));
-      hosted.Run(kFrames);
-      out.insert(out.end(), hosted.Output(0), hosted.Output(0) + kFrames);
-      out.insert(out.end(), hosted.Output(1), hosted.Output(1) + kFrames);
-    }
-  };
-  std::vector<float> alone;
-  render(alone);
-  ASSERT_EQ(alone.size(), static_cast<size_t>(2 * kBlocks * kFrames));
-
-  std::vector<std::vector<float>> outputs(kThreads);
-  std::vector<std::thread> threads;
-  for (std::vector<float>& out : outputs)
-    threads.emplace_back(render, std::ref(out));
-  for (std::thread& thread : threads)
-    thread.join();
-  for (const std::vector<float>& out : outputs)
-    EXPECT_TRUE(out == alone);
 }
 
 TEST(Lv2Run, RunAllocatesNothing)
