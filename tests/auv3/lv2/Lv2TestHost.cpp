@@ -11,32 +11,6 @@
 
 namespace lv2_test
 {
-UridMap::UridMap()
-{
-  mMap.handle = this;
-  mMap.map = [](LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->Map(uri); };
-  mUnmap.handle = this;
-  mUnmap.unmap = [](LV2_URID_Unmap_Handle handle, LV2_URID urid) {
-    return static_cast<UridMap*>(handle)->Unmap(urid);
-  };
-}
-
-LV2_URID UridMap::Map(const char* uri)
-{
-  const std::lock_guard<std::mutex> lock(mMutex);
-  for (size_t i = 0; i < mUris.size(); ++i)
-    if (mUris[i] == uri)
-      return static_cast<LV2_URID>(i + 1);
-  mUris.emplace_back(uri);
-  return static_cast<LV2_URID>(mUris.size());
-}
-
-const char* UridMap::Unmap(LV2_URID urid)
-{
-  const std::lock_guard<std::mutex> lock(mMutex);
-  return urid >= 1 && urid <= mUris.size() ? mUris[urid - 1].c_str() : nullptr;
-}
-
 World& World::Get()
 {
   static World world;
@@ -74,7 +48,7 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
   , mControls(kNumParams)
 {
   World& w = World::Get();
-  UridMap& urids = w.urids;
+  test_support::UridMap& urids = w.urids;
   mFloatType = urids.Map(LV2_ATOM__Float);
   mMapFeature = {LV2_URID__map, urids.MapFeature()};
   mUnmapFeature = {LV2_URID__unmap, urids.UnmapFeature()};

@@ -12,36 +12,19 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "instrument/OndavelParams.h"
 #include "kit/lv2/Lv2Plugin.h"
+#include "tests/support/UridMap.h"
 
 namespace lv2_test
 {
 // The largest block the host announces and its output buffers hold.
 constexpr int kHostMaxBlock = 8192;
-
-class UridMap
-{
-public:
-  UridMap();
-  LV2_URID Map(const char* uri);
-  const char* Unmap(LV2_URID urid);
-  LV2_URID_Map* MapFeature() { return &mMap; }
-  LV2_URID_Unmap* UnmapFeature() { return &mUnmap; }
-
-private:
-  std::mutex mMutex;
-  std::deque<std::string> mUris;   // URID n is mUris[n - 1]
-  LV2_URID_Map mMap;
-  LV2_URID_Unmap mUnmap;
-};
 
 // The lilv world with Ondavel's plug-in, made once per program.
 struct World
@@ -52,7 +35,7 @@ struct World
   LilvWorld* world = nullptr;
   const LilvPlugin* plugin = nullptr;
   std::string bundlePath;
-  UridMap urids;
+  test_support::UridMap urids;
 
 private:
   World();
