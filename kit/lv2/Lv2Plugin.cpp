@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace lv2
 {
@@ -47,12 +48,20 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
   if (!map)
     return nullptr;
-  std::unique_ptr<iplug::IPlugAPIBase> plug(pluginClass.make());
-  auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug.get()) : nullptr;
-  if (!processor)
+  // instantiate is a C call: a failed allocation becomes the null instance hosts expect.
+  try
+  {
+    std::unique_ptr<iplug::IPlugAPIBase> plug(pluginClass.make());
+    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug.get()) : nullptr;
+    if (!processor)
+      return nullptr;
+    return std::unique_ptr<Plugin>(
+      new Plugin(pluginClass, std::move(plug), *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+  }
+  catch (const std::bad_alloc&)
+  {
     return nullptr;
-  return std::unique_ptr<Plugin>(
-    new Plugin(pluginClass, std::move(plug), *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+  }
 }
 
 Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug,

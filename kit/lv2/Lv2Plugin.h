@@ -75,7 +75,7 @@ public:
   // The largest scratch a host's maximum block length can ask for; longer runs go in pieces.
   static constexpr int kMaxScratchFrames = 65536;
 
-  // Null when the host lacks urid:map or the plug-in has no audio processor.
+  // Null when the host lacks urid:map, the plug-in has no audio processor or memory ran out.
   static std::unique_ptr<Plugin> Create(const PluginClass& pluginClass, double sampleRate,
                                         const LV2_Feature* const* features);
   ~Plugin();

@@ -106,6 +106,15 @@ TEST(Lv2Run, AnyControlValueGivesFiniteOutput)
   }
 }
 
+TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)
+{
+  const LV2_Feature* const noFeatures[] = {nullptr};
+  LilvInstance* instance = lilv_plugin_instantiate(World::Get().plugin, 48000.0, noFeatures);
+  EXPECT_EQ(instance, nullptr);
+  if (instance)
+    lilv_instance_free(instance);
+}
+
 TEST(Lv2Run, RunAllocatesNothing)
 {
   // A host that names no maximum block, so runs longer than the scratch go in pieces.
