@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,11 +18,7 @@ TEST(Lv2Threads, EightInstancesRunAtOnce)
   constexpr int kThreads = 8;
   constexpr int kBlocks = 40;
   constexpr int kFrames = 1000;
-  // What one instance renders alone: every thread must render the same.
-  auto render = [](std::vector<float>& out) {
-    Instance hosted(Where::kBundle, 48000.0);
-    if (!hosted.Valid())
-      return;
+  auto render = [](Instance& hosted, std::vector<float>& out) {
     hosted.SetControl(kVolume, 100.0f);
     for (int b = 0; b < kBlocks; ++b)
     {
@@ -31,14 +28,22 @@ TEST(Lv2Threads, EightInstancesRunAtOnce)
       out.insert(out.end(), hosted.Output(1), hosted.Output(1) + kFrames);
     }
   };
+  // Hosts make and free instances on one thread (lilv's world is not shared between threads);
+  // only run goes on each instance's own.
+  std::vector<std::unique_ptr<Instance>> instances;
+  for (int i = 0; i <= kThreads; ++i)
+  {
+    instances.push_back(std::make_unique<Instance>(Where::kBundle, 48000.0));
+    ASSERT_TRUE(instances.back()->Valid());
+  }
+  // What one instance renders alone: every thread must render the same.
   std::vector<float> alone;
-  render(alone);
-  ASSERT_EQ(alone.size(), static_cast<size_t>(2 * kBlocks * kFrames));
+  render(*instances[kThreads], alone);
 
   std::vector<std::vector<float>> outputs(kThreads);
   std::vector<std::thread> threads;
-  for (std::vector<float>& out : outputs)
-    threads.emplace_back(render, std::ref(out));
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back(render, std::ref(*instances[static_cast<size_t>(i)]), std::ref(outputs[static_cast<size_t>(i)]));
   for (std::thread& thread : threads)
     thread.join();
   for (const std::vector<float>& out : outputs)
