@@ -151,7 +151,8 @@ private:
 
   // Page protocol and idle pump helpers.
   enum class EFailedLoad { kForgetPath, kKeepPath };
-  void LoadSampleFromPath(const char* path, EFailedLoad onFailure);
+  // `generation` is the restore generation at the time the path was chosen.
+  void LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation);
   // Sets mSamplePath unless a restore came after `generation` was read.
   void SetSamplePathUnlessRestored(uint64_t generation, const char* path);
   uint64_t RestoreGeneration() const;

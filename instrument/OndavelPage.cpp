@@ -97,14 +97,15 @@ void Ondavel::OnUndecodableMsgFromUI(int msgTag, int /*ctrlTag*/)
     SendSampleLoaded(false);
 }
 
-void Ondavel::LoadCh2SampleFromUTF8Path(const char* path) { LoadSampleFromPath(path, EFailedLoad::kForgetPath); }
+void Ondavel::LoadCh2SampleFromUTF8Path(const char* path)
+{
+  LoadSampleFromPath(path, EFailedLoad::kForgetPath, RestoreGeneration());
+}
 
-void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure)
+void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation)
 {
   // A copy: the caller may pass mSamplePath's own text, which this load replaces.
   const std::string pathText = path ? path : "";
-  // A host may restore a state while the file is read: its path then stays.
-  const uint64_t generation = RestoreGeneration();
   void* access = OndavelMacBeginFileAccess(pathText.c_str());
   iplug::IByteChunk bytes;
   // A file that cannot be opened, is empty or reads short fails like one that does not decode.
@@ -117,6 +118,7 @@ void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure)
     mHostCallPointForTests(EHostCallPoint::kSampleFileRead);
 #endif
   SendSampleLoaded(loaded);
+  // A host may have restored a state while the file was read: its path then stays.
   if (loaded)
   {
     SetSamplePathUnlessRestored(generation, pathText.c_str());
