@@ -1,7 +1,8 @@
 // What reaches the page through the LV2 plug-in: a state saved by lilv and restored from a
 // string or from a moved session folder gives the bundle's binary the same state and renders the
 // same, and sends a page the same restore push; a control port the host changes reaches the page
-// once. The page is the kit's scripted view on the entry point compiled into this program.
+// once, and so does MIDI from the host, which makes no sound. The page is the kit's scripted
+// view on the entry point compiled into this program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -206,6 +207,23 @@ TEST(Lv2Page, AHostChangeReachesThePageOnce)
   EXPECT_TRUE(parameterValues(paged.Tick()).empty());
   paged.instance.Run(64);
   EXPECT_TRUE(parameterValues(paged.Tick()).empty()) << "a port that stays put is not sent again";
+}
+TEST(Lv2Page, HostMidiReachesThePageAndMakesNoSound)
+{
+  PagedInstance paged;
+  ASSERT_NE(paged.view, nullptr);
+  paged.instance.AddMidi(0, 0x90, 60, 100);
+  paged.instance.AddMidi(32, 0x80, 60, 0);
+  paged.instance.Run(64);
+  for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < 64; ++i)
+      ASSERT_EQ(paged.instance.Output(ch)[i], 0.0f);
+
+  std::vector<std::string> midi;
+  for (const SentScript& script : paged.Tick())
+    if (script.function.rfind("SMMFD(", 0) == 0)
+      midi.push_back(script.function);
+  EXPECT_EQ(midi, (std::vector<std::string> {"SMMFD(144, 60, 100)", "SMMFD(128, 60, 0)"}));
 }
 }  // namespace
 }  // namespace lv2_test
