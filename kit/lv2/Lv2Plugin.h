@@ -93,8 +93,6 @@ public:
                            const LV2_Feature* const* features);
 
   iplug::IPlugAPIBase& Plug() { return *mPlug; }
-  const PortLayout& Layout() const { return mLayout; }
-  int ScratchFrames() const { return mScratchFrames; }
 
 private:
   Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug, iplug::IPlugProcessor& processor,
