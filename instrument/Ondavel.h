@@ -9,6 +9,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 
 #include "instrument/OndavelParams.h"
 #include "instrument/dsp/OndavelCh1Engine.h"
@@ -133,6 +135,9 @@ public:
   WDL_String mRestoredUIStateText;
   WDL_String mSamplePath;
   bool mRestorePending = false;
+  // Counts the restores, under the state lock: a sample load that a restore overtook during its
+  // read leaves the restored path in place.
+  uint64_t mRestoreGeneration = 0;
   int mPendingDialog = kPendingDialogNone;
 #ifdef ONDAVEL_APP_BUILD
   bool mStateLoaded = false;
@@ -142,15 +147,27 @@ public:
   double (*mProcessorTimeMs)() = &OndavelProcessorTimeMs;
 #else
   mutable WDL_Mutex mStateMutex;   // see LockStateTexts
+
+  // Moments at which a host thread may call in while the main thread or another host call is
+  // half-way; tests place a host call here to land it at that moment.
+  enum class EHostCallPoint
+  {
+    kStateTextsRead,   // a restore has read the texts of its chunk, not yet its values
+    kSampleFileRead,   // a sample load has read its file, not yet recorded its path
+  };
+  std::function<void(EHostCallPoint)> mHostCallPointForTests;
 #endif
 
 private:
   void StoreVoiceField(EVoiceField field, double value);
-  void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos);
 
   // Page protocol and idle pump helpers.
   enum class EFailedLoad { kForgetPath, kKeepPath };
-  void LoadSampleFromPath(const char* path, EFailedLoad onFailure);
+  // `generation` is the restore generation at the time the path was chosen.
+  void LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation);
+  // Sets mSamplePath unless a restore came after `generation` was read.
+  void SetSamplePathUnlessRestored(uint64_t generation, const char* path);
+  uint64_t RestoreGeneration() const;
   void SendSampleLoaded(bool loaded);
   bool TakeRestorePending();
   // The sound parameters' values, as a restore sends them.

@@ -77,16 +77,18 @@ void Ondavel::PushRestoreToUI()
 
   WDL_String restoredUIState;
   WDL_String samplePath;
+  uint64_t generation = 0;
   {
     const WDL_MutexLock lock = LockStateTexts();
     restoredUIState.Set(mRestoredUIStateText.Get());
     samplePath.Set(mSamplePath.Get());
+    generation = mRestoreGeneration;
   }
   if (restoredUIState.GetLength() > 0)
     SendArbitraryMsgFromDelegate(kMsgTagRestoredUIState, restoredUIState.GetLength(), restoredUIState.Get());
   // A sample that cannot be read now stays named in the state: the next save keeps it.
   if (samplePath.GetLength() > 0)
-    LoadSampleFromPath(samplePath.Get(), EFailedLoad::kKeepPath);
+    LoadSampleFromPath(samplePath.Get(), EFailedLoad::kKeepPath, generation);
 }
 
 void Ondavel::SendGrainReport()

@@ -49,14 +49,12 @@ bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* p
   {
     case kMsgTagSampleData:
     {
+      const uint64_t generation = RestoreGeneration();
       const bool loaded = size > 0 && mSample.Publish(static_cast<const unsigned char*>(pData), static_cast<unsigned long>(size));
       SendSampleLoaded(loaded);
       // A sample that arrived as bytes has no path to reload it from.
       if (loaded)
-      {
-        const WDL_MutexLock lock = LockStateTexts();
-        mSamplePath.Set("");
-      }
+        SetSamplePathUnlessRestored(generation, "");
       return true;
     }
     case kMsgTagBrowseSample:
@@ -99,9 +97,12 @@ void Ondavel::OnUndecodableMsgFromUI(int msgTag, int /*ctrlTag*/)
     SendSampleLoaded(false);
 }
 
-void Ondavel::LoadCh2SampleFromUTF8Path(const char* path) { LoadSampleFromPath(path, EFailedLoad::kForgetPath); }
+void Ondavel::LoadCh2SampleFromUTF8Path(const char* path)
+{
+  LoadSampleFromPath(path, EFailedLoad::kForgetPath, RestoreGeneration());
+}
 
-void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure)
+void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation)
 {
   // A copy: the caller may pass mSamplePath's own text, which this load replaces.
   const std::string pathText = path ? path : "";
@@ -112,21 +113,22 @@ void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure)
                       mSample.Publish(bytes.GetData(), static_cast<unsigned long>(bytes.Size()));
   bytes.Clear();
   OndavelMacEndFileAccess(access);
+#ifdef ONDAVEL_PLUGIN_BUILD
+  if (mHostCallPointForTests)
+    mHostCallPointForTests(EHostCallPoint::kSampleFileRead);
+#endif
   SendSampleLoaded(loaded);
+  // A host may have restored a state while the file was read: its path then stays.
   if (loaded)
   {
-    {
-      const WDL_MutexLock lock = LockStateTexts();
-      mSamplePath.Set(pathText.c_str());
-    }
+    SetSamplePathUnlessRestored(generation, pathText.c_str());
     const std::string_view name = FileNameOf(pathText);
     if (!name.empty())
       SendArbitraryMsgFromDelegate(kMsgTagSampleName, static_cast<int>(name.size()), name.data());
   }
   else if (onFailure == EFailedLoad::kForgetPath)
   {
-    const WDL_MutexLock lock = LockStateTexts();
-    mSamplePath.Set("");
+    SetSamplePathUnlessRestored(generation, "");
   }
 }
 

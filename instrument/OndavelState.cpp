@@ -5,6 +5,7 @@
 
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelFiles.h"
+#include "instrument/OndavelStatePaths.h"
 
 namespace
 {
@@ -45,6 +46,45 @@ void Skip(const iplug::IByteChunk& chunk, int& pos, uint32_t length)
 {
   pos = Holds(chunk, pos, length) ? pos + static_cast<int>(length) : -1;
 }
+
+// The texts of a restored state; the page state text only when its length is in range.
+struct RestoredTexts
+{
+  bool hasUIStateText = false;
+  WDL_String uiStateText;
+  WDL_String samplePath;
+};
+
+// Reads the page state text and the sample path from pos on and moves pos past them, or to -1
+// when the chunk ends before them.
+void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos, RestoredTexts& texts)
+{
+  if (!Holds(chunk, pos, kLengthBytes))
+  {
+    pos = -1;
+    return;
+  }
+  const uint32_t uiLength = ReadUInt32(chunk, pos);
+  pos += static_cast<int>(kLengthBytes);
+  if (uiLength >= 1 && uiLength <= kMaxUIStateTextBytes)
+  {
+    if (Holds(chunk, pos, uiLength))
+      TakeText(chunk, pos, uiLength, texts.uiStateText);
+    texts.hasUIStateText = true;
+  }
+  Skip(chunk, pos, uiLength);
+
+  if (!Holds(chunk, pos, kLengthBytes))
+  {
+    pos = -1;
+    return;
+  }
+  const uint32_t pathLength = ReadUInt32(chunk, pos);
+  pos += static_cast<int>(kLengthBytes);
+  if (pathLength >= 1 && pathLength <= kMaxSamplePathBytes && Holds(chunk, pos, pathLength))
+    TakeText(chunk, pos, pathLength, texts.samplePath);
+  Skip(chunk, pos, pathLength);
+}
 }  // namespace
 
 WDL_MutexLock Ondavel::LockStateTexts() const
@@ -80,51 +120,38 @@ int Ondavel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
     return UnserializeParams(chunk, startPos);
 
   int pos = startPos + static_cast<int>(kLengthBytes);
+  RestoredTexts texts;
+  ReadStateTexts(chunk, pos, texts);
+#ifdef ONDAVEL_PLUGIN_BUILD
+  if (mHostCallPointForTests)
+    mHostCallPointForTests(EHostCallPoint::kStateTextsRead);
+#endif
+  // The values first, then the texts with the flag: an idle tick that sees the flag finds the
+  // restored values in place.
+  const int end = UnserializeParams(chunk, pos);
+  const WDL_MutexLock lock = LockStateTexts();
+  if (texts.hasUIStateText)
   {
-    const WDL_MutexLock lock = LockStateTexts();
-    ReadStateTexts(chunk, pos);
-    mRestorePending = true;
+    mUIStateText.Set(texts.uiStateText.Get());
+    mRestoredUIStateText.Set(texts.uiStateText.Get());
   }
-  return UnserializeParams(chunk, pos);
+  mSamplePath.Set(texts.samplePath.Get());
+  ++mRestoreGeneration;
+  mRestorePending = true;
+  return end;
 }
 
-void Ondavel::ReadStateTexts(const iplug::IByteChunk& chunk, int& pos)
+uint64_t Ondavel::RestoreGeneration() const
 {
-  if (!Holds(chunk, pos, kLengthBytes))
-  {
-    mSamplePath.Set("");
-    pos = -1;
-    return;
-  }
-  const uint32_t uiLength = ReadUInt32(chunk, pos);
-  pos += static_cast<int>(kLengthBytes);
-  if (uiLength >= 1 && uiLength <= kMaxUIStateTextBytes)
-  {
-    WDL_String text;
-    if (Holds(chunk, pos, uiLength))
-      TakeText(chunk, pos, uiLength, text);
-    Skip(chunk, pos, uiLength);
-    mUIStateText.Set(text.Get());
-    mRestoredUIStateText.Set(text.Get());
-  }
-  else
-  {
-    Skip(chunk, pos, uiLength);
-  }
+  const WDL_MutexLock lock = LockStateTexts();
+  return mRestoreGeneration;
+}
 
-  if (!Holds(chunk, pos, kLengthBytes))
-  {
-    mSamplePath.Set("");
-    pos = -1;
-    return;
-  }
-  const uint32_t pathLength = ReadUInt32(chunk, pos);
-  pos += static_cast<int>(kLengthBytes);
-  if (pathLength >= 1 && pathLength <= kMaxSamplePathBytes && Holds(chunk, pos, pathLength))
-    TakeText(chunk, pos, pathLength, mSamplePath);
-  else
-    mSamplePath.Set("");
-  Skip(chunk, pos, pathLength);
+void Ondavel::SetSamplePathUnlessRestored(uint64_t generation, const char* path)
+{
+  const WDL_MutexLock lock = LockStateTexts();
+  if (generation == mRestoreGeneration)
+    mSamplePath.Set(path);
 }
 
 void Ondavel::SaveProjectToPath(const char* path)
@@ -140,4 +167,37 @@ void Ondavel::LoadProjectFromPath(const char* path)
   iplug::IByteChunk chunk;
   if (OndavelReadChunkFromFile(path, chunk))
     UnserializeState(chunk, 0);
+}
+
+bool OndavelMapStateSamplePath(const iplug::IByteChunk& in, iplug::IByteChunk& out,
+                               const std::function<std::string(const std::string&)>& map)
+{
+  if (!Holds(in, 0, kLengthBytes) || static_cast<int>(ReadUInt32(in, 0)) != kStateMagicV3)
+    return false;
+  int pos = static_cast<int>(kLengthBytes);
+  if (!Holds(in, pos, kLengthBytes))
+    return false;
+  const uint32_t uiLength = ReadUInt32(in, pos);
+  pos += static_cast<int>(kLengthBytes);
+  Skip(in, pos, uiLength);
+  if (pos < 0 || !Holds(in, pos, kLengthBytes))
+    return false;
+  const int pathLengthPos = pos;
+  const uint32_t pathLength = ReadUInt32(in, pathLengthPos);
+  if (pathLength < 1 || pathLength > kMaxSamplePathBytes || !Holds(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength))
+    return false;
+  WDL_String path;
+  TakeText(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength, path);
+  const std::string mapped = map(path.Get());
+  if (mapped.size() > kMaxSamplePathBytes)
+    return false;
+  WDL_String mappedText;
+  mappedText.Set(mapped.c_str(), static_cast<int>(mapped.size()));
+  const int restPos = pathLengthPos + static_cast<int>(kLengthBytes + pathLength);
+
+  out.Clear();
+  out.PutBytes(in.GetData(), pathLengthPos);
+  PutText(out, mappedText);
+  out.PutBytes(in.GetData() + restPos, in.Size() - restPos);
+  return true;
 }

@@ -1,85 +1,12 @@
-// Rendering allocates nothing. A counting hook on operator new (and, outside sanitizer builds,
-// on malloc and its relatives) is armed only while ProcessBlock runs, on this thread.
+// Rendering allocates nothing: the counting hooks of tests/support/AllocationHook.h are armed
+// only while ProcessBlock runs, on this thread.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "tests/support/AllocationHook.h"
 #include "tests/support/InstrumentTestSupport.h"
-
-#ifdef ONDAVEL_COUNT_MALLOC
-// glibc's own entry points, which the replacements below forward to.
-extern "C" void* __libc_malloc(std::size_t);
-extern "C" void* __libc_calloc(std::size_t, std::size_t);
-extern "C" void* __libc_realloc(void*, std::size_t);
-extern "C" void* __libc_memalign(std::size_t, std::size_t);
-#endif
-
-namespace
-{
-thread_local bool tArmed = false;
-thread_local int tAllocations = 0;
-
-void CountAllocation()
-{
-  if (tArmed)
-    ++tAllocations;
-}
-
-// The memory under operator new, taken without passing the malloc hook: one allocation
-// counts once, however the compiler inlines the hooks into each other.
-void* UncountedMalloc(std::size_t size)
-{
-#ifdef ONDAVEL_COUNT_MALLOC
-  return __libc_malloc(size);
-#else
-  return std::malloc(size);
-#endif
-}
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-  CountAllocation();
-  if (void* p = UncountedMalloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  CountAllocation();
-  return UncountedMalloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-#ifdef ONDAVEL_COUNT_MALLOC
-extern "C" void* malloc(std::size_t size)
-{
-  CountAllocation();
-  return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t n, std::size_t size)
-{
-  CountAllocation();
-  return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t size)
-{
-  CountAllocation();
-  return __libc_realloc(p, size);
-}
-extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
-{
-  CountAllocation();
-  return __libc_memalign(alignment, size);
-}
-#endif
 
 namespace
 {
@@ -102,11 +29,9 @@ TEST(Allocation, RenderingAllocatesNothing)
     SCOPED_TRACE(nFrames);
     for (int repeat = 0; repeat < 8; ++repeat)
     {
-      tAllocations = 0;
-      tArmed = true;
+      test_support::CountAllocations allocations;
       t.plug.ProcessBlock(nullptr, outputs, nFrames);
-      tArmed = false;
-      EXPECT_EQ(tAllocations, 0);
+      EXPECT_EQ(allocations.Stop(), 0);
     }
   }
 }
@@ -117,26 +42,25 @@ void* volatile gEscaped = nullptr;
 
 TEST(Allocation, HookCountsWhileArmed)
 {
-  tAllocations = 0;
-  tArmed = true;
-  auto* made = new std::vector<int>(10);
-  tArmed = false;
-  gEscaped = made;
-  delete made;
-  EXPECT_EQ(tAllocations, 2) << "the vector and its elements";
-#ifdef ONDAVEL_COUNT_MALLOC
-  tAllocations = 0;
-  tArmed = true;
-  void* p = std::malloc(16);
-  gEscaped = p;
-  p = std::realloc(p, 4096);
-  gEscaped = p;
-  void* q = std::calloc(4, 8);
-  gEscaped = q;
-  tArmed = false;
-  std::free(p);
-  std::free(q);
-  EXPECT_EQ(tAllocations, 3) << "malloc, realloc and calloc";
-#endif
+  {
+    test_support::CountAllocations allocations;
+    auto* made = new std::vector<int>(10);
+    gEscaped = made;
+    EXPECT_EQ(allocations.Stop(), 2) << "the vector and its elements";
+    delete made;
+  }
+  if constexpr (test_support::kCountsMalloc)
+  {
+    test_support::CountAllocations allocations;
+    void* p = std::malloc(16);
+    gEscaped = p;
+    p = std::realloc(p, 4096);
+    gEscaped = p;
+    void* q = std::calloc(4, 8);
+    gEscaped = q;
+    EXPECT_EQ(allocations.Stop(), 3) << "malloc, realloc and calloc";
+    std::free(p);
+    std::free(q);
+  }
 }
 }  // namespace

@@ -1,0 +1,23 @@
+// The bundle's entry point: lv2_descriptor hands the host Ondavel's descriptor, whose
+// instantiate makes the instrument through MakeOndavel.
+#include "auv3/lv2/OndavelLv2.h"
+
+#include "instrument/OndavelStatePaths.h"
+
+namespace
+{
+// The one place the LV2 instance gets its instrument from.
+iplug::IPlugAPIBase* MakeOndavel() { return iplug::MakePlug(iplug::InstanceInfo{}); }
+
+bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& out, const lv2::PathMap& map)
+{
+  return OndavelMapStateSamplePath(in, out, map);
+}
+}  // namespace
+
+const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavel, &RewriteOndavelStatePaths};
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+{
+  return index == 0 ? lv2::Descriptor<&kOndavelLv2Class>() : nullptr;
+}

@@ -1,0 +1,250 @@
+#include "kit/lv2/Lv2Plugin.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2_util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace lv2
+{
+namespace
+{
+uint32_t BitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+
+// The host's maximum block length from its options, or 0 when it names none.
+int MaxBlockLength(const LV2_Feature* const* features, LV2_URID_Map& map)
+{
+  const auto* options = static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
+  if (!options)
+    return 0;
+  const LV2_URID maxBlock = map.map(map.handle, LV2_BUF_SIZE__maxBlockLength);
+  const LV2_URID atomInt = map.map(map.handle, LV2_ATOM__Int);
+  for (const LV2_Options_Option* option = options; option->key != 0; ++option)
+    if (option->key == maxBlock && option->type == atomInt && option->size == sizeof(int32_t) && option->value)
+      return std::max(0, *static_cast<const int32_t*>(option->value));
+  return 0;
+}
+
+Plugin& Of(LV2_Handle instance) { return *static_cast<Plugin*>(instance); }
+} // namespace
+
+PortLayout PortLayout::Of(const iplug::IPlugAPIBase& plug)
+{
+  const auto* processor = dynamic_cast<const iplug::IPlugProcessor*>(&plug);
+  return PortLayout(processor ? processor->MaxNChannels(iplug::kOutput) : 0, plug.NParams());
+}
+
+std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sampleRate,
+                                       const LV2_Feature* const* features)
+{
+  auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+  if (!map)
+    return nullptr;
+  // instantiate is a C call: a failed allocation becomes the null instance hosts expect.
+  try
+  {
+    std::unique_ptr<iplug::IPlugAPIBase> plug(pluginClass.make());
+    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug.get()) : nullptr;
+    if (!processor)
+      return nullptr;
+    return std::unique_ptr<Plugin>(
+      new Plugin(pluginClass, std::move(plug), *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+  }
+  catch (const std::bad_alloc&)
+  {
+    return nullptr;
+  }
+}
+
+Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug,
+               iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength)
+  : mClass(pluginClass)
+  , mPlug(std::move(plug))
+  , mProcessor(processor)
+  , mLayout(PortLayout::Of(*mPlug))
+  , mSampleRate(sampleRate)
+  , mMaxBlockLength(maxBlockLength)
+  , mScratchFrames(std::clamp(maxBlockLength, kDefaultScratchFrames, kMaxScratchFrames))
+  , mStateKey(map.map(map.handle, (std::string(pluginClass.uri) + "#state").c_str()))
+  , mChunkType(map.map(map.handle, LV2_ATOM__Chunk))
+  , mMidiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
+  , mOutputs(static_cast<size_t>(mLayout.nOutputs), nullptr)
+  , mControls(static_cast<size_t>(mPlug->NParams()), nullptr)
+  , mScratch(static_cast<size_t>(mLayout.nOutputs), std::vector<double>(static_cast<size_t>(mScratchFrames)))
+{
+  for (int i = 0; i < mPlug->NParams(); ++i)
+    mLastControlBits.push_back(BitsOf(static_cast<float>(mPlug->GetParam(i)->Value())));
+  for (std::vector<double>& channel : mScratch)
+    mScratchPtrs.push_back(channel.data());
+  // The plug-in always renders every output into the scratch; a port the host leaves
+  // unconnected is simply not copied.
+  mProcessor.SetChannelConnections(iplug::kOutput, 0, mLayout.nOutputs, true);
+  mPlug->OnParamReset(iplug::kReset);
+}
+
+Plugin::~Plugin() = default;
+
+void Plugin::ConnectPort(uint32_t port, void* data)
+{
+  if (port < static_cast<uint32_t>(mLayout.nOutputs))
+    mOutputs[port] = static_cast<float*>(data);
+  else if (port == static_cast<uint32_t>(mLayout.midiIn))
+    mMidiIn = data;
+  else if (const int param = mLayout.ParamOfPort(port); param >= 0)
+    mControls[static_cast<size_t>(param)] = static_cast<const float*>(data);
+}
+
+void Plugin::Activate()
+{
+  mProcessor.SetSampleRate(mSampleRate);
+  mProcessor.SetBlockSize(mMaxBlockLength > 0 ? mMaxBlockLength : mScratchFrames);
+  mProcessor.OnReset();
+}
+
+void Plugin::ApplyControlChanges()
+{
+  iplug::PageEventQueue& page = mPlug->GetPageEventQueue();
+  for (size_t i = 0; i < mControls.size(); ++i)
+  {
+    if (!mControls[i])
+      continue;
+    const float value = *mControls[i];
+    if (BitsOf(value) == mLastControlBits[i])
+      continue;
+    mLastControlBits[i] = BitsOf(value);
+    const int paramIdx = static_cast<int>(i);
+    iplug::IParam& param = *mPlug->GetParam(paramIdx);
+    param.SetOrDefault(value);
+    mPlug->OnParamChange(paramIdx, iplug::kHost);
+    page.PostParameterValue(paramIdx, param.GetNormalized());
+  }
+}
+
+void Plugin::ForwardMidi()
+{
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(mMidiIn);
+  if (!sequence)
+    return;
+  iplug::PageEventQueue& page = mPlug->GetPageEventQueue();
+  LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+  {
+    if (event->body.type != mMidiEvent || event->body.size == 0 || event->body.size > 3)
+      continue;
+    const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+    iplug::IMidiMsg msg;
+    msg.mOffset = static_cast<int>(event->time.frames);
+    msg.mStatus = bytes[0];
+    msg.mData1 = event->body.size > 1 ? bytes[1] : 0;
+    msg.mData2 = event->body.size > 2 ? bytes[2] : 0;
+    page.PostMidiMsg(msg);
+  }
+}
+
+void Plugin::Run(uint32_t nFrames)
+{
+  ApplyControlChanges();
+  ForwardMidi();
+  for (uint32_t done = 0; done < nFrames;)
+  {
+    const int frames = static_cast<int>(std::min<uint32_t>(nFrames - done, static_cast<uint32_t>(mScratchFrames)));
+    mProcessor.ProcessBlock(nullptr, mScratchPtrs.data(), frames);
+    for (size_t ch = 0; ch < mOutputs.size(); ++ch)
+      if (float* out = mOutputs[ch])
+        std::transform(mScratchPtrs[ch], mScratchPtrs[ch] + frames, out + done,
+                       [](double value) { return static_cast<float>(value); });
+    done += static_cast<uint32_t>(frames);
+  }
+}
+
+void Plugin::MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const
+{
+  const auto* mapPath = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+  if (!mapPath || !mClass.rewriteStatePaths)
+    return;
+  const auto* freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
+  const PathMap map = [&](const std::string& path) {
+    char* mapped = toAbstract ? mapPath->abstract_path(mapPath->handle, path.c_str())
+                              : mapPath->absolute_path(mapPath->handle, path.c_str());
+    if (!mapped)
+      return path;
+    std::string result(mapped);
+    if (freePath)
+      freePath->free_path(freePath->handle, mapped);
+    else
+      std::free(mapped);
+    return result;
+  };
+  iplug::IByteChunk mapped;
+  if (mClass.rewriteStatePaths(chunk, mapped, map))
+    chunk = std::move(mapped);
+}
+
+LV2_State_Status Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                              const LV2_Feature* const* features) const
+{
+  iplug::IByteChunk chunk;
+  if (!mPlug->SerializeState(chunk))
+    return LV2_STATE_ERR_UNKNOWN;
+  MapStatePaths(chunk, features, true);
+  return store(handle, mStateKey, chunk.GetData(), static_cast<size_t>(chunk.Size()), mChunkType,
+               LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                 const LV2_Feature* const* features)
+{
+  size_t size = 0;
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  const void* data = retrieve(handle, mStateKey, &size, &type, &flags);
+  if (!data)
+    return LV2_STATE_ERR_NO_PROPERTY;
+  if (type != mChunkType)
+    return LV2_STATE_ERR_BAD_TYPE;
+  if (size > static_cast<size_t>(INT32_MAX))
+    return LV2_STATE_ERR_UNKNOWN;
+  iplug::IByteChunk chunk;
+  chunk.PutBytes(data, static_cast<int>(size));
+  MapStatePaths(chunk, features, false);
+  return mPlug->UnserializeState(chunk, 0) >= 0 ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+}
+
+namespace detail
+{
+namespace
+{
+LV2_State_Status SaveState(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
+                           uint32_t /*flags*/, const LV2_Feature* const* features)
+{
+  return Of(instance).Save(store, handle, features);
+}
+
+LV2_State_Status RestoreState(LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                              uint32_t /*flags*/, const LV2_Feature* const* features)
+{
+  return Of(instance).Restore(retrieve, handle, features);
+}
+
+const LV2_State_Interface kStateInterface = {&SaveState, &RestoreState};
+} // namespace
+
+void ConnectPort(LV2_Handle instance, uint32_t port, void* data) { Of(instance).ConnectPort(port, data); }
+void Activate(LV2_Handle instance) { Of(instance).Activate(); }
+void Run(LV2_Handle instance, uint32_t nFrames) { Of(instance).Run(nFrames); }
+void Deactivate(LV2_Handle) {}
+void Cleanup(LV2_Handle instance) { delete &Of(instance); }
+
+const void* ExtensionData(const char* uri)
+{
+  return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
+}
+} // namespace detail
+} // namespace lv2

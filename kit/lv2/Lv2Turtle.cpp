@@ -1,0 +1,159 @@
+#include "kit/lv2/Lv2Turtle.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+#include "kit/lv2/Lv2Plugin.h"
+
+namespace lv2
+{
+namespace
+{
+constexpr const char* kPrefixes =
+  "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+  "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+  "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+  "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+  "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+  "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+  "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+  "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+  "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// The unit a parameter's label names, or null.
+const char* UnitOfLabel(const char* label)
+{
+  static constexpr struct
+  {
+    const char* label;
+    const char* unit;
+  } kUnits[] = {{"%", "units:pc"}, {"Hz", "units:hz"}, {"ms", "units:ms"}, {"s", "units:s"}, {"dB", "units:db"}};
+  for (const auto& entry : kUnits)
+    if (std::strcmp(label, entry.label) == 0)
+      return entry.unit;
+  return nullptr;
+}
+
+// The shortest text that reads back as the value, always with a decimal point or an exponent,
+// so that Turtle reads it as a decimal or a double rather than an integer.
+std::string Number(double value)
+{
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  std::string number(text, result.ptr);
+  if (number.find_first_of(".e") == std::string::npos)
+    number += ".0";
+  return number;
+}
+
+// A Turtle string literal.
+std::string Quoted(const char* text)
+{
+  std::string quoted = "\"";
+  for (const char* c = text; *c; ++c)
+  {
+    if (*c == '"' || *c == '\\')
+      quoted += '\\';
+    quoted += *c;
+  }
+  return quoted + "\"";
+}
+
+void WriteControlPort(std::ostream& out, const iplug::IParam& param, int index)
+{
+  out << "[\n    a lv2:InputPort , lv2:ControlPort ;\n"
+      << "    lv2:index " << index << " ;\n"
+      << "    lv2:symbol " << Quoted(PortSymbol(param.GetName()).c_str()) << " ;\n"
+      << "    lv2:name " << Quoted(param.GetName()) << " ;\n"
+      << "    lv2:default " << Number(param.GetDefault()) << " ;\n"
+      << "    lv2:minimum " << Number(param.GetMin()) << " ;\n"
+      << "    lv2:maximum " << Number(param.GetMax());
+  if (const char* unit = UnitOfLabel(param.GetLabel()))
+    out << " ;\n    units:unit " << unit;
+  if (param.Type() == iplug::IParam::kTypeBool)
+    out << " ;\n    lv2:portProperty lv2:toggled";
+  else if (param.Type() == iplug::IParam::kTypeEnum)
+  {
+    out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration";
+    for (int i = 0; i < param.NDisplayTexts(); ++i)
+      out << " ;\n    lv2:scalePoint [ rdfs:label " << Quoted(param.GetDisplayText(i)) << " ; rdf:value "
+          << Number(i) << " ]";
+  }
+  if (param.GetShape() == iplug::IParam::ShapeExp)
+    out << " ;\n    lv2:portProperty pprops:logarithmic";
+  out << "\n  ]";
+}
+} // namespace
+
+std::string PortSymbol(const char* name)
+{
+  std::string symbol;
+  bool separated = false;
+  for (const char* c = name; *c; ++c)
+  {
+    const unsigned char ch = static_cast<unsigned char>(*c);
+    if (std::isalnum(ch))
+    {
+      if (separated && !symbol.empty())
+        symbol += '_';
+      symbol += static_cast<char>(std::tolower(ch));
+      separated = false;
+    }
+    else
+    {
+      separated = true;
+    }
+  }
+  if (symbol.empty() || std::isdigit(static_cast<unsigned char>(symbol[0])))
+    symbol.insert(0, "_");
+  return symbol;
+}
+
+std::string ManifestTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& names)
+{
+  std::ostringstream out;
+  out << kPrefixes << "<" << names.pluginURI << ">\n"
+      << "  a lv2:Plugin" << (plug.IsInstrument() ? " , lv2:InstrumentPlugin" : "") << " ;\n"
+      << "  lv2:binary <" << names.binary << "> ;\n"
+      << "  rdfs:seeAlso <" << names.description << "> .\n";
+  return out.str();
+}
+
+std::string PluginTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& names)
+{
+  const PortLayout layout = PortLayout::Of(plug);
+  const int version = plug.GetPluginVersion();
+  std::ostringstream out;
+  // A maintainer belongs to a project, which the schemas do not infer from lv2:Plugin.
+  out << kPrefixes << "<" << names.pluginURI << ">\n"
+      << "  a lv2:Plugin" << (plug.IsInstrument() ? " , lv2:InstrumentPlugin" : "") << " , doap:Project ;\n"
+      << "  doap:name " << Quoted(plug.GetPluginName()) << " ;\n"
+      << "  doap:maintainer [ foaf:name " << Quoted(plug.GetMfrName()) << " ] ;\n"
+      << "  lv2:minorVersion " << ((version >> 8) & 0xFF) << " ;\n"
+      << "  lv2:microVersion " << (version & 0xFF) << " ;\n"
+      << "  lv2:requiredFeature urid:map ;\n"
+      << "  lv2:optionalFeature lv2:hardRTCapable , opts:options , state:mapPath , state:freePath ;\n"
+      << "  opts:supportedOption bufsz:maxBlockLength ;\n"
+      << "  lv2:extensionData state:interface ;\n"
+      << "  lv2:port ";
+  for (int ch = 0; ch < layout.nOutputs; ++ch)
+    out << "[\n    a lv2:OutputPort , lv2:AudioPort ;\n    lv2:index " << ch << " ;\n    lv2:symbol \"out_" << ch + 1
+        << "\" ;\n    lv2:name \"Output " << ch + 1 << "\"\n  ] , ";
+  out << "[\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+      << "    atom:supports midi:MidiEvent ;\n    lv2:designation lv2:control ;\n"
+      << "    lv2:index " << layout.midiIn << " ;\n    lv2:symbol \"midi_in\" ;\n    lv2:name \"MIDI In\"\n  ]";
+  for (int i = 0; i < plug.NParams(); ++i)
+  {
+    out << " , ";
+    WriteControlPort(out, *plug.GetParam(i), layout.firstParam + i);
+  }
+  out << " .\n";
+  return out.str();
+}
+} // namespace lv2
