@@ -2,12 +2,17 @@
 // instantiate makes the instrument through MakeOndavel.
 #include "auv3/lv2/OndavelLv2.h"
 
+#include "auv3/OndavelAUViewController.h"
 #include "instrument/OndavelStatePaths.h"
+#include "kit/iplug/PolledTimer.h"
 
 namespace
 {
 // The one place the LV2 instance gets its instrument from.
 iplug::IPlugAPIBase* MakeOndavel() { return iplug::MakePlug(iplug::InstanceInfo{}); }
+
+// Instances are made by the view controller, as the editor expects.
+std::shared_ptr<auv3::AUViewController> MakeOndavelController() { return std::make_shared<OndavelAUViewController>(); }
 
 bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& out, const lv2::PathMap& map)
 {
@@ -15,9 +20,16 @@ bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& ou
 }
 }  // namespace
 
-const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavel, &RewriteOndavelStatePaths};
+const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavel, &RewriteOndavelStatePaths,
+                                           &MakeOndavelController};
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
+  // The idle timers tick when the editor's idle polls them: the host's loop is not ours.
+  static const bool timersPolled = [] {
+    iplug::Timer::SetFactory(iplug::MakePolledTimerFactory());
+    return true;
+  }();
+  (void)timersPolled;
   return index == 0 ? lv2::Descriptor<&kOndavelLv2Class>() : nullptr;
 }

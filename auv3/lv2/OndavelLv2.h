@@ -6,6 +6,7 @@
 #include "kit/lv2/Lv2Turtle.h"
 
 inline constexpr const char* kOndavelLv2URI = "urn:tarnwick:ondavel";
-inline constexpr lv2::BundleNames kOndavelBundleNames = {kOndavelLv2URI, "ondavel.so", "ondavel.ttl"};
+inline constexpr const char* kOndavelLv2UiURI = "urn:tarnwick:ondavel#ui";
+inline constexpr lv2::BundleNames kOndavelBundleNames = {kOndavelLv2URI, "ondavel.so", "ondavel.ttl", kOndavelLv2UiURI};
 
 extern const lv2::PluginClass kOndavelLv2Class;

@@ -1,5 +1,7 @@
 #include "kit/lv2/Lv2Plugin.h"
 
+#include "kit/auv3/AUv3MainQueue.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
@@ -51,12 +53,29 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   // instantiate is a C call: a failed allocation becomes the null instance hosts expect.
   try
   {
-    std::unique_ptr<iplug::IPlugAPIBase> plug(pluginClass.make());
-    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug.get()) : nullptr;
+    std::unique_ptr<iplug::IPlugAPIBase> ownedPlug;
+    std::shared_ptr<auv3::AUViewController> controller;
+    iplug::IPlugAPIBase* plug = nullptr;
+    if (pluginClass.makeController)
+    {
+      controller = pluginClass.makeController();
+      auto* factory = dynamic_cast<auv3::AUAudioUnitFactory*>(controller.get());
+      const std::shared_ptr<auv3::IPlugAUAudioUnit> unit =
+        factory ? factory->CreateAudioUnitWithComponentDescription({}, nullptr) : nullptr;
+      // The unit's view work runs now: a host has no main queue of ours to drain later.
+      auv3::MainQueue::Main().Drain();
+      plug = unit ? &unit->Plug() : nullptr;
+    }
+    else
+    {
+      ownedPlug.reset(pluginClass.make());
+      plug = ownedPlug.get();
+    }
+    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug) : nullptr;
     if (!processor)
       return nullptr;
-    return std::unique_ptr<Plugin>(
-      new Plugin(pluginClass, std::move(plug), *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+    return std::unique_ptr<Plugin>(new Plugin(pluginClass, std::move(ownedPlug), std::move(controller), *plug,
+                                              *processor, sampleRate, *map, MaxBlockLength(features, *map)));
   }
   catch (const std::bad_alloc&)
   {
@@ -64,10 +83,13 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   }
 }
 
-Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug,
+Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> ownedPlug,
+               std::shared_ptr<auv3::AUViewController> controller, iplug::IPlugAPIBase& plug,
                iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength)
   : mClass(pluginClass)
-  , mPlug(std::move(plug))
+  , mOwnedPlug(std::move(ownedPlug))
+  , mController(std::move(controller))
+  , mPlug(&plug)
   , mProcessor(processor)
   , mLayout(PortLayout::Of(*mPlug))
   , mSampleRate(sampleRate)
@@ -90,7 +112,12 @@ Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBa
   mPlug->OnParamReset(iplug::kReset);
 }
 
-Plugin::~Plugin() = default;
+// An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
+Plugin::~Plugin()
+{
+  if (mController)
+    mController->ViewDidDisappear();
+}
 
 void Plugin::ConnectPort(uint32_t port, void* data)
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/auv3/AUv3ViewController.h"
 #include "kit/iplug/IByteChunk.h"
 #include "kit/iplug/IPlugAPIBase.h"
 #include "kit/iplug/IPlugProcessor.h"
@@ -38,6 +39,9 @@ struct PluginClass
   iplug::IPlugAPIBase* (*make)();
   // Null when the state holds no file paths.
   RewriteStatePaths rewriteStatePaths = nullptr;
+  // The view controller whose audio unit makes the plug-in object for an instance (the
+  // editor shows that controller); null: make is called instead.
+  std::shared_ptr<auv3::AUViewController> (*makeController)() = nullptr;
 };
 
 // Where each port is: the audio outputs from 0, then the MIDI input, then the parameters.
@@ -93,17 +97,25 @@ public:
                            const LV2_Feature* const* features);
 
   iplug::IPlugAPIBase& Plug() { return *mPlug; }
+  // The controller that made the plug-in object, or null.
+  const std::shared_ptr<auv3::AUViewController>& Controller() const { return mController; }
+  // Where the parameters' control ports begin.
+  int FirstParamPort() const { return mLayout.firstParam; }
 
 private:
-  Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug, iplug::IPlugProcessor& processor,
-         double sampleRate, LV2_URID_Map& map, int maxBlockLength);
+  // Owns the plug-in object either itself (ownedPlug) or through the controller's audio unit.
+  Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> ownedPlug,
+         std::shared_ptr<auv3::AUViewController> controller, iplug::IPlugAPIBase& plug,
+         iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength);
   void ApplyControlChanges();
   void ForwardMidi();
   // The state chunk with its paths mapped by the host's mapPath, when both are there.
   void MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const;
 
   const PluginClass& mClass;
-  std::unique_ptr<iplug::IPlugAPIBase> mPlug;
+  std::unique_ptr<iplug::IPlugAPIBase> mOwnedPlug;
+  std::shared_ptr<auv3::AUViewController> mController;
+  iplug::IPlugAPIBase* mPlug;
   iplug::IPlugProcessor& mProcessor;
   PortLayout mLayout;
   double mSampleRate;

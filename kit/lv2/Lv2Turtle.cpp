@@ -23,6 +23,7 @@ constexpr const char* kPrefixes =
   "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
   "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
   "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
   "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
   "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -122,6 +123,11 @@ std::string ManifestTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& n
       << "  a lv2:Plugin" << (plug.IsInstrument() ? " , lv2:InstrumentPlugin" : "") << " ;\n"
       << "  lv2:binary <" << names.binary << "> ;\n"
       << "  rdfs:seeAlso <" << names.description << "> .\n";
+  if (names.uiURI)
+    out << "\n<" << names.uiURI << ">\n"
+        << "  a ui:X11UI ;\n"
+        << "  ui:binary <" << names.binary << "> ;\n"
+        << "  rdfs:seeAlso <" << names.description << "> .\n";
   return out.str();
 }
 
@@ -154,6 +160,14 @@ std::string PluginTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& nam
     WriteControlPort(out, *plug.GetParam(i), layout.firstParam + i);
   }
   out << " .\n";
+  // The editor needs the host's window and the plug-in instance itself; the page's gestures
+  // go to the host with touch when it offers it, and the host may resize it.
+  if (names.uiURI)
+    out << "\n<" << names.pluginURI << "> ui:ui <" << names.uiURI << "> .\n\n"
+        << "<" << names.uiURI << ">\n"
+        << "  lv2:requiredFeature ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "  lv2:optionalFeature ui:idleInterface , ui:touch , ui:resize ;\n"
+        << "  lv2:extensionData ui:idleInterface , ui:resize .\n";
   return out.str();
 }
 } // namespace lv2

@@ -14,8 +14,9 @@ namespace lv2
 struct BundleNames
 {
   const char* pluginURI;
-  const char* binary;       // the shared library's file name inside the bundle
-  const char* description;  // the plug-in's Turtle file's name inside the bundle
+  const char* binary;          // the shared library's file name inside the bundle
+  const char* description;     // the plug-in's Turtle file's name inside the bundle
+  const char* uiURI = nullptr; // the editor (ui:X11UI in the same binary); none when null
 };
 
 std::string ManifestTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& names);
