@@ -7,6 +7,8 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 
+#include "kit/auv3/AUv3MainQueue.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -51,12 +53,17 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   // instantiate is a C call: a failed allocation becomes the null instance hosts expect.
   try
   {
-    std::unique_ptr<iplug::IPlugAPIBase> plug(pluginClass.make());
-    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug.get()) : nullptr;
-    if (!processor)
+    std::shared_ptr<auv3::AUViewController> controller = pluginClass.makeController();
+    auto* factory = dynamic_cast<auv3::AUAudioUnitFactory*>(controller.get());
+    if (!factory)
       return nullptr;
-    return std::unique_ptr<Plugin>(
-      new Plugin(pluginClass, std::move(plug), *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+    auv3::Error error;
+    std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit =
+      factory->CreateAudioUnitWithComponentDescription(auv3::AudioComponentDescription {}, &error);
+    if (!audioUnit)
+      return nullptr;
+    return std::unique_ptr<Plugin>(new Plugin(pluginClass, std::move(controller), std::move(audioUnit), sampleRate,
+                                              *map, MaxBlockLength(features, *map)));
   }
   catch (const std::bad_alloc&)
   {
@@ -64,11 +71,14 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   }
 }
 
-Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> plug,
-               iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength)
+Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewController> controller,
+               std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit, double sampleRate, LV2_URID_Map& map,
+               int maxBlockLength)
   : mClass(pluginClass)
-  , mPlug(std::move(plug))
-  , mProcessor(processor)
+  , mController(std::move(controller))
+  , mAudioUnit(std::move(audioUnit))
+  , mPlug(&mAudioUnit->Plug())
+  , mProcessor(*mPlug)
   , mLayout(PortLayout::Of(*mPlug))
   , mSampleRate(sampleRate)
   , mMaxBlockLength(maxBlockLength)
@@ -240,7 +250,13 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* data) { Of(instance).
 void Activate(LV2_Handle instance) { Of(instance).Activate(); }
 void Run(LV2_Handle instance, uint32_t nFrames) { Of(instance).Run(nFrames); }
 void Deactivate(LV2_Handle) {}
-void Cleanup(LV2_Handle instance) { delete &Of(instance); }
+void Cleanup(LV2_Handle instance)
+{
+  // Hosts make and free instances on their main thread. Work the audio unit queued there runs
+  // now if no editor ran it, so nothing queued keeps the instance's controller alive.
+  auv3::MainQueue::Main().Drain();
+  delete &Of(instance);
+}
 
 const void* ExtensionData(const char* uri)
 {
