@@ -1,5 +1,5 @@
 // The bundle's entry point: lv2_descriptor hands the host Ondavel's descriptor, whose
-// instantiate makes the instrument through MakeOndavel.
+// instantiate makes the instrument's view controller, whose audio unit makes the instrument.
 #include "auv3/lv2/OndavelLv2.h"
 
 #include "auv3/OndavelAUViewController.h"
@@ -8,11 +8,10 @@
 
 namespace
 {
-// The one place the LV2 instance gets its instrument from.
-iplug::IPlugAPIBase* MakeOndavel() { return iplug::MakePlug(iplug::InstanceInfo{}); }
-
-// Instances are made by the view controller, as the editor expects.
-std::shared_ptr<auv3::AUViewController> MakeOndavelController() { return std::make_shared<OndavelAUViewController>(); }
+std::shared_ptr<auv3::AUViewController> MakeOndavelController()
+{
+  return std::make_shared<OndavelAUViewController>();
+}
 
 bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& out, const lv2::PathMap& map)
 {
@@ -20,8 +19,7 @@ bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& ou
 }
 }  // namespace
 
-const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavel, &RewriteOndavelStatePaths,
-                                           &MakeOndavelController};
+const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavelController, &RewriteOndavelStatePaths};
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {

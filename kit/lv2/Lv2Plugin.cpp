@@ -1,13 +1,13 @@
 #include "kit/lv2/Lv2Plugin.h"
 
-#include "kit/auv3/AUv3MainQueue.h"
-
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2_util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+
+#include "kit/auv3/AUv3MainQueue.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,29 +53,17 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   // instantiate is a C call: a failed allocation becomes the null instance hosts expect.
   try
   {
-    std::unique_ptr<iplug::IPlugAPIBase> ownedPlug;
-    std::shared_ptr<auv3::AUViewController> controller;
-    iplug::IPlugAPIBase* plug = nullptr;
-    if (pluginClass.makeController)
-    {
-      controller = pluginClass.makeController();
-      auto* factory = dynamic_cast<auv3::AUAudioUnitFactory*>(controller.get());
-      const std::shared_ptr<auv3::IPlugAUAudioUnit> unit =
-        factory ? factory->CreateAudioUnitWithComponentDescription({}, nullptr) : nullptr;
-      // The unit's view work runs now: a host has no main queue of ours to drain later.
-      auv3::MainQueue::Main().Drain();
-      plug = unit ? &unit->Plug() : nullptr;
-    }
-    else
-    {
-      ownedPlug.reset(pluginClass.make());
-      plug = ownedPlug.get();
-    }
-    auto* processor = plug ? dynamic_cast<iplug::IPlugProcessor*>(plug) : nullptr;
-    if (!processor)
+    std::shared_ptr<auv3::AUViewController> controller = pluginClass.makeController();
+    auto* factory = dynamic_cast<auv3::AUAudioUnitFactory*>(controller.get());
+    if (!factory)
       return nullptr;
-    return std::unique_ptr<Plugin>(new Plugin(pluginClass, std::move(ownedPlug), std::move(controller), *plug,
-                                              *processor, sampleRate, *map, MaxBlockLength(features, *map)));
+    auv3::Error error;
+    std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit =
+      factory->CreateAudioUnitWithComponentDescription(auv3::AudioComponentDescription {}, &error);
+    if (!audioUnit)
+      return nullptr;
+    return std::unique_ptr<Plugin>(new Plugin(pluginClass, std::move(controller), std::move(audioUnit), sampleRate,
+                                              *map, MaxBlockLength(features, *map)));
   }
   catch (const std::bad_alloc&)
   {
@@ -83,14 +71,14 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
   }
 }
 
-Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> ownedPlug,
-               std::shared_ptr<auv3::AUViewController> controller, iplug::IPlugAPIBase& plug,
-               iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength)
+Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewController> controller,
+               std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit, double sampleRate, LV2_URID_Map& map,
+               int maxBlockLength)
   : mClass(pluginClass)
-  , mOwnedPlug(std::move(ownedPlug))
   , mController(std::move(controller))
-  , mPlug(&plug)
-  , mProcessor(processor)
+  , mAudioUnit(std::move(audioUnit))
+  , mPlug(&mAudioUnit->Plug())
+  , mProcessor(*mPlug)
   , mLayout(PortLayout::Of(*mPlug))
   , mSampleRate(sampleRate)
   , mMaxBlockLength(maxBlockLength)
@@ -113,11 +101,7 @@ Plugin::Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBa
 }
 
 // An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
-Plugin::~Plugin()
-{
-  if (mController)
-    mController->ViewDidDisappear();
-}
+Plugin::~Plugin() { mController->ViewDidDisappear(); }
 
 void Plugin::ConnectPort(uint32_t port, void* data)
 {
@@ -267,7 +251,13 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* data) { Of(instance).
 void Activate(LV2_Handle instance) { Of(instance).Activate(); }
 void Run(LV2_Handle instance, uint32_t nFrames) { Of(instance).Run(nFrames); }
 void Deactivate(LV2_Handle) {}
-void Cleanup(LV2_Handle instance) { delete &Of(instance); }
+void Cleanup(LV2_Handle instance)
+{
+  // Hosts make and free instances on their main thread. Work the audio unit queued there runs
+  // now if no editor ran it, so nothing queued keeps the instance's controller alive.
+  auv3::MainQueue::Main().Drain();
+  delete &Of(instance);
+}
 
 const void* ExtensionData(const char* uri)
 {

@@ -1,5 +1,6 @@
 // The DSP side of an LV2 plug-in around a plug-in of the plug-in layer: one Plugin per
-// instance, holding the plug-in object its class makes. Ports come from the plug-in's
+// instance, holding the view controller its class makes and the audio unit that controller
+// creates as the factory, which in turn owns the plug-in object. Ports come from the plug-in's
 // configuration and parameters (PortLayout): the audio outputs, one MIDI input, then one control
 // input per parameter in parameter order. `run` applies the control ports that changed since the
 // last block (constraint, OnParamChange on the render thread, and a note for the page), hands
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "kit/auv3/AUv3ViewController.h"
+#include "kit/auv3/IPlugAUAudioUnit.h"
 #include "kit/iplug/IByteChunk.h"
 #include "kit/iplug/IPlugAPIBase.h"
 #include "kit/iplug/IPlugProcessor.h"
@@ -35,13 +37,11 @@ using RewriteStatePaths = bool (*)(const iplug::IByteChunk& in, iplug::IByteChun
 struct PluginClass
 {
   const char* uri;
-  // Makes the plug-in object; the Plugin owns it.
-  iplug::IPlugAPIBase* (*make)();
+  // Makes the view controller, which must also be the audio unit's factory; the instance's
+  // audio unit, and with it the plug-in object, comes from that factory.
+  std::shared_ptr<auv3::AUViewController> (*makeController)();
   // Null when the state holds no file paths.
   RewriteStatePaths rewriteStatePaths = nullptr;
-  // The view controller whose audio unit makes the plug-in object for an instance (the
-  // editor shows that controller); null: make is called instead.
-  std::shared_ptr<auv3::AUViewController> (*makeController)() = nullptr;
 };
 
 // Where each port is: the audio outputs from 0, then the MIDI input, then the parameters.
@@ -79,7 +79,7 @@ public:
   // The largest scratch a host's maximum block length can ask for; longer runs go in pieces.
   static constexpr int kMaxScratchFrames = 65536;
 
-  // Null when the host lacks urid:map, the plug-in has no audio processor or memory ran out.
+  // Null when the host lacks urid:map, the factory makes no audio unit or memory ran out.
   static std::unique_ptr<Plugin> Create(const PluginClass& pluginClass, double sampleRate,
                                         const LV2_Feature* const* features);
   ~Plugin();
@@ -97,25 +97,23 @@ public:
                            const LV2_Feature* const* features);
 
   iplug::IPlugAPIBase& Plug() { return *mPlug; }
-  // The controller that made the plug-in object, or null.
+  // The controller of the instance's view, for an editor in the same process (instance access).
   const std::shared_ptr<auv3::AUViewController>& Controller() const { return mController; }
   // Where the parameters' control ports begin.
   int FirstParamPort() const { return mLayout.firstParam; }
 
 private:
-  // Owns the plug-in object either itself (ownedPlug) or through the controller's audio unit.
-  Plugin(const PluginClass& pluginClass, std::unique_ptr<iplug::IPlugAPIBase> ownedPlug,
-         std::shared_ptr<auv3::AUViewController> controller, iplug::IPlugAPIBase& plug,
-         iplug::IPlugProcessor& processor, double sampleRate, LV2_URID_Map& map, int maxBlockLength);
+  Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewController> controller,
+         std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit, double sampleRate, LV2_URID_Map& map, int maxBlockLength);
   void ApplyControlChanges();
   void ForwardMidi();
   // The state chunk with its paths mapped by the host's mapPath, when both are there.
   void MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const;
 
   const PluginClass& mClass;
-  std::unique_ptr<iplug::IPlugAPIBase> mOwnedPlug;
   std::shared_ptr<auv3::AUViewController> mController;
-  iplug::IPlugAPIBase* mPlug;
+  std::shared_ptr<auv3::IPlugAUAudioUnit> mAudioUnit;
+  iplug::IPlugAUv3* mPlug;
   iplug::IPlugProcessor& mProcessor;
   PortLayout mLayout;
   double mSampleRate;
