@@ -181,4 +181,29 @@ TEST(Lv2Editor, OpensAndClosesTwentyTimesLeavingNothingBehind)
   XCloseDisplay(display);
 }
 
+TEST(Lv2Editor, AnInstanceFreedBeforeItsEditorClosesTheEditor)
+{
+  std::string uiURI;
+  const LV2UI_Descriptor* descriptor = EditorDescriptor(uiURI);
+  ASSERT_NE(descriptor, nullptr);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1328, 747, 0, 0, 0);
+  XMapWindow(display, parent);
+  XSync(display, False);
+  const int children = Children();
+  auto instance = std::make_unique<lv2_test::Instance>(lv2_test::Where::kBundle, 48000.);
+  {
+    Editor editor(*descriptor, *instance, parent);
+    ASSERT_TRUE(editor.ShowsHelper(display));
+    instance.reset();
+    EXPECT_EQ(Children(), children) << "the helper outlived the instance";
+    editor.idle(editor.handle);
+  }
+  XSync(display, False);
+  EXPECT_EQ(ChildWindows(display, parent), 0);
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+}
+
 } // namespace
