@@ -1,0 +1,18 @@
+-- Run by ardour7-lua: the session the save script wrote, loaded again: the plug-in is on its
+-- track with the values it was saved with, and it runs.
+local dir = os.getenv("SESSION_DIR")
+AudioEngine:set_backend("JACK", "", "")
+local s = load_session(dir, "ondavel")
+assert(s, "the session does not load")
+local track = s:route_by_name("Ondavel")
+assert(not track:isnil(), "the track is gone")
+local plugin = track:nth_plugin(0)
+assert(not plugin:isnil(), "the plug-in is gone")
+local volume = ARDOUR.LuaAPI.get_processor_param(plugin, 0)
+local detune = ARDOUR.LuaAPI.get_processor_param(plugin, 3)
+assert(volume == 42 and detune == 77, "restored Volume " .. volume .. ", Detune " .. detune)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+assert(s:transport_sample() > 0, "the transport did not roll")
+close_session()
+io.stderr:write("restored\n")
