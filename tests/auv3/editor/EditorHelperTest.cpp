@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros would break its names.
+#include "tests/support/XWindowTree.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -148,19 +151,7 @@ private:
   Display* mDisplay;
 };
 
-std::vector<Window> Children(Display* display, Window window)
-{
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> result;
-  if (XQueryTree(display, window, &root, &parent, &children, &count))
-    result.assign(children, children + count);
-  if (children)
-    XFree(children);
-  return result;
-}
+using ondavel_e2e::ChildWindows;
 
 // The colour in the middle of what the window shows, children included.
 unsigned long CentrePixel(Display* display, Window window, int width, int height)
@@ -177,9 +168,7 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
 {
   XDisplay display;
   ASSERT_NE(*display, nullptr);
-  const Window container = XCreateSimpleWindow(*display, DefaultRootWindow(*display), 0, 0, 800, 600, 0, 0, 0);
-  XMapWindow(*display, container);
-  XSync(*display, False);
+  const Window container = ondavel_e2e::MapTopLevelWindow(*display, 800, 600);
   {
     Editor editor(container);
     ASSERT_NE(editor.backend, nullptr);
@@ -188,7 +177,7 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
     EXPECT_TRUE(
       PumpUntil(*editor.backend, [&] { return CentrePixel(*display, container, kWidth, kHeight) == 0x1e90ff; }))
       << std::hex << CentrePixel(*display, container, kWidth, kHeight);
-    const std::vector<Window> inside = Children(*display, container);
+    const std::vector<Window> inside = ChildWindows(*display, container);
     ASSERT_EQ(inside.size(), 1u);
 
     // Smaller and larger: the window must shrink with the view, not only grow around it.
@@ -205,7 +194,7 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
   }
   // The helper's window left with the helper.
   XSync(*display, False);
-  EXPECT_TRUE(Children(*display, container).empty());
+  EXPECT_TRUE(ChildWindows(*display, container).empty());
   XDestroyWindow(*display, container);
 }
 
@@ -222,14 +211,12 @@ TEST(EditorHelper, AClickGivesThePageTheKeyboardUnderAWindowManager)
   std::this_thread::sleep_for(1s); // openbox takes over the screen
   XDisplay display;
   ASSERT_NE(*display, nullptr);
-  const Window container = XCreateSimpleWindow(*display, DefaultRootWindow(*display), 0, 0, 800, 600, 0, 0, 0);
-  XMapWindow(*display, container);
-  XSync(*display, False);
+  const Window container = ondavel_e2e::MapTopLevelWindow(*display, 800, 600);
   {
     Editor editor(container);
     ASSERT_NE(editor.backend, nullptr);
     ASSERT_TRUE(editor.Load());
-    ASSERT_TRUE(PumpUntil(*editor.backend, [&] { return Children(*display, container).size() == 1; }));
+    ASSERT_TRUE(PumpUntil(*editor.backend, [&] { return ChildWindows(*display, container).size() == 1; }));
     // Click in the page, move the pointer away (keys would otherwise follow it), then type.
     int x = 0;
     int y = 0;

@@ -3,6 +3,8 @@
 // it; resizing the host's window resizes the page; closing the window ends the host with
 // status 0 and leaves no helper behind. A picture of the host's window is written to the
 // given path. Usage: HOST_PROGRAM PLUGIN_URI PICTURE_PATH. Exits 0 on success.
+#include "tests/support/XWindowTree.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -48,31 +50,9 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
   return true;
 }
 
-std::vector<Window> Children(Window window)
-{
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> result;
-  if (XQueryTree(gDisplay, window, &root, &parent, &children, &count) && children)
-    result.assign(children, children + count);
-  if (children)
-    XFree(children);
-  return result;
-}
+std::vector<Window> Children(Window window) { return ondavel_e2e::ChildWindows(gDisplay, window); }
 
-Window Parent(Window window)
-{
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  XQueryTree(gDisplay, window, &root, &parent, &children, &count);
-  if (children)
-    XFree(children);
-  return parent;
-}
+Window Parent(Window window) { return ondavel_e2e::ParentWindow(gDisplay, window); }
 
 // The editor helper's window anywhere under window, or 0.
 Window FindHelper(Window window)

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros would break its names.
+#include "tests/support/XWindowTree.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -66,9 +69,7 @@ protected:
       return 0;
     });
     gHostErrors = 0;
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1328, 747, 0, 0, 0xffffff);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    parent = ondavel_e2e::MapTopLevelWindow(display, 1328, 747, 0xffffff);
     controller = std::make_shared<OndavelAUViewController>();
     ASSERT_NE(controller->CreateAudioUnitWithComponentDescription({}, nullptr), nullptr);
   }
@@ -102,19 +103,7 @@ protected:
   Window HelperWindow() const { return EditorWindow() ? OnlyChild(EditorWindow()) : 0; }
   iplug::RemoteWebViewBackend* Helper() const { return iplug::RemoteWebViewBackend::WithParentWindow(EditorWindow()); }
 
-  Window OnlyChild(Window window) const
-  {
-    Window root = 0;
-    Window up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window child = 0;
-    if (XQueryTree(display, window, &root, &up, &children, &count) && count == 1)
-      child = children[0];
-    if (children)
-      XFree(children);
-    return child;
-  }
+  Window OnlyChild(Window window) const { return ondavel_e2e::OnlyChildWindow(display, window); }
 
   // Runs the host's idle calls every 20 ms until done() or the limit.
   bool IdleUntil(const std::function<bool()>& done, std::chrono::seconds limit = 60s)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros would break its names.
+#include "tests/support/XWindowTree.h"
+
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
@@ -71,14 +74,7 @@ size_t OpenDescriptors() { return std::distance(std::filesystem::directory_itera
 
 int ChildWindows(Display* display, Window window)
 {
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  XQueryTree(display, window, &root, &parent, &children, &count);
-  if (children)
-    XFree(children);
-  return static_cast<int>(count);
+  return static_cast<int>(ondavel_e2e::ChildWindows(display, window).size());
 }
 
 struct Editor
@@ -110,19 +106,9 @@ struct Editor
     while (Clock::now() < end)
     {
       idle(handle);
-      Window root = 0;
-      Window up = 0;
-      Window* children = nullptr;
-      unsigned count = 0;
-      if (XQueryTree(display, container, &root, &up, &children, &count) && count == 1)
-      {
-        const int inside = ChildWindows(display, children[0]);
-        XFree(children);
-        if (inside == 1)
-          return true;
-      }
-      else if (children)
-        XFree(children);
+      const Window editorWindow = ondavel_e2e::OnlyChildWindow(display, container);
+      if (editorWindow && ondavel_e2e::OnlyChildWindow(display, editorWindow))
+        return true;
       std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -143,9 +129,7 @@ TEST(Lv2Editor, OpensAndClosesTwentyTimesLeavingNothingBehind)
   ASSERT_NE(descriptor, nullptr) << "no editor in the bundle";
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1328, 747, 0, 0, 0);
-  XMapWindow(display, parent);
-  XSync(display, False);
+  const Window parent = ondavel_e2e::MapTopLevelWindow(display, 1328, 747);
 
   const int children = Children();
   size_t descriptors = 0;
@@ -188,9 +172,7 @@ TEST(Lv2Editor, AnInstanceFreedBeforeItsEditorClosesTheEditor)
   ASSERT_NE(descriptor, nullptr);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1328, 747, 0, 0, 0);
-  XMapWindow(display, parent);
-  XSync(display, False);
+  const Window parent = ondavel_e2e::MapTopLevelWindow(display, 1328, 747);
   const int children = Children();
   auto instance = std::make_unique<lv2_test::Instance>(lv2_test::Where::kBundle, 48000.);
   {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros would break its names.
+#include "tests/support/XWindowTree.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -31,9 +34,7 @@ struct Host
   Host()
     : display(XOpenDisplay(nullptr))
   {
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 900, 700, 0, 0, 0xffffff);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    parent = ondavel_e2e::MapTopLevelWindow(display, 900, 700, 0xffffff);
     gHostErrors = 0;
     XSetErrorHandler(CountHostError);
   }
