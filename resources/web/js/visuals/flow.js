@@ -125,6 +125,10 @@ export class FlowView {
     // and every lane spans the whole view.
     const twins = twinOffset > kTwinThreshold ? kTwinPair : kSingle;
     const alpha = Math.min(1, 0.35 * brightness * (0.55 + 0.45 * cutoff));
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
     for (let lane = 0; lane < kLanes; lane++) {
       ctx.beginPath();
       for (let i = lane; i < count; i += kLanes) {
@@ -137,6 +141,10 @@ export class FlowView {
             const side = (this.sideways(s, u) + twin * twinOffset) * diagonal;
             const x = cx + dirX * along + acrossX * side;
             const y = cy + dirY * along + acrossY * side;
+            if (x < minX) minX = x;
+            if (x > maxX) maxX = x;
+            if (y < minY) minY = y;
+            if (y > maxY) maxY = y;
             if (seg === 0) ctx.moveTo(x, y);
             else ctx.lineTo(x, y);
           }
@@ -146,6 +154,8 @@ export class FlowView {
       ctx.strokeStyle = hsla(laneHue, 70, 40 + 30 * cutoff, alpha);
       ctx.stroke();
     }
+    // The heads lie on the streaks and are no larger than the line is wide.
+    frame.drawn.include(minX - lineWidth, minY - lineWidth, maxX + lineWidth, maxY + lineWidth);
 
     if (resonance > 0.05) {
       // The heads glow with the filter's resonance.

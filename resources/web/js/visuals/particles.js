@@ -97,6 +97,10 @@ export class ParticleView {
     const sprite = this.spriteFor(hue);
     const baseRadius = kParticleRadius * frame.scale * v('CH2 Size', 1);
     const shown = Math.round(frame.quality * kQualityPeriod);
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
     for (let i = 0; i < kMaxParticles; i++) {
       if (this.age[i] >= this.life[i] || i % kQualityPeriod >= shown) continue;
       const f = this.age[i] / this.life[i];
@@ -105,7 +109,12 @@ export class ParticleView {
       const r = baseRadius * (0.6 + 1.2 * f);
       ctx.globalAlpha = alpha;
       ctx.drawImage(sprite, this.x[i] - r, this.y[i] - r, 2 * r, 2 * r);
+      minX = Math.min(minX, this.x[i] - r);
+      minY = Math.min(minY, this.y[i] - r);
+      maxX = Math.max(maxX, this.x[i] + r);
+      maxY = Math.max(maxY, this.y[i] + r);
     }
+    frame.drawn.include(minX, minY, maxX, maxY);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
   }

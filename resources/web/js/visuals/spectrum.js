@@ -73,6 +73,9 @@ export class SpectrumView {
     const spacing = Math.max(outer - inner, 1) / turns;
     const sweep = turns * Math.PI * 2;
     const thickness = Math.max(1, 2.2 * frame.scale);
+    const rayReach = Math.min(spacing * kRayReach, outer * kRayReachLimit);
+    const reach = outer + rayReach + thickness;
+    frame.drawn.include(cx - reach, cy - reach, cx + reach, cy + reach);
 
     // Flat ends: round ones add many edges to every ray and do not show at this width.
     ctx.lineCap = 'butt';
@@ -111,9 +114,9 @@ export class SpectrumView {
         const r = inner + (outer - inner) * f;
         const c = Math.cos(a);
         const s = Math.sin(a);
-        const reach = r + Math.min(spacing * kRayReach, outer * kRayReachLimit) * level;
+        const end = r + rayReach * level;
         ctx.moveTo(cx + r * c, cy + r * s);
-        ctx.lineTo(cx + reach * c, cy + reach * s);
+        ctx.lineTo(cx + end * c, cy + end * s);
       }
       const f = (first + last) / 2 / kBands;
       ctx.strokeStyle = hsla(hue + f * kHueSpreadDegrees, 80, 52 + 28 * peak, alpha);
