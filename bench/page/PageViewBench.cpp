@@ -38,8 +38,8 @@ constexpr const char* kWebProcessName = "WebKitWebProces";   // /proc truncates 
 
 // The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
 // canvas as the script draws), as the page reports it; pages that do not report it give 0.
-constexpr const char* kFramesQuery = "JSON.stringify({ stamps: window.benchStamps,"
-                                     " work: window.OndavelPage ? window.OndavelPage.recentFrameTimes() : [] })";
+constexpr const char* kFramesQuery = "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
+                                     " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
 
 // Records the time of every animation frame; the bench reads and resets the list.
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
