@@ -3,8 +3,9 @@
 // measures what the user gets: animation frames a second and the 95th percentile of their
 // intervals, frames the window actually painted and the share of the window each of them
 // repainted on average (where nothing composites the page, the cost of a frame follows that
-// area; unlike times, it does not depend on how busy the machine is), the median of the
-// page's own drawing work per frame over its most recent frames, and the CPU time per frame
+// area; unlike times, it does not depend on how busy the machine is), the mean of the page's
+// own drawing work per frame over its most recent frames (a mean, as WebKit's clock for
+// pages ticks in whole milliseconds), and the CPU time per frame
 // of the web process and of this program (which stands for the host program), read from
 // /proc.
 //
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -112,6 +114,11 @@ double SelfCpuMs()
   double cpu = 0;
   ReadProcessStat(getpid(), cpu);
   return cpu;
+}
+
+double Mean(const std::vector<double>& values)
+{
+  return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
 double Percentile(std::vector<double> values, double p)
@@ -266,7 +273,7 @@ private:
     std::printf("fps=%.1f p95_ms=%.1f painted_fps=%.1f painted_share=%.0f%% draw_ms=%.2f web_ms_per_frame=%.2f "
                 "web_core=%.0f%% host_ms_per_frame=%.2f host_core=%.0f%%\n",
                 span > 0 ? frames * 1000 / span : 0, Percentile(intervals, 0.95), mPaintCount * 1000 / mWallMs,
-                100 * mMeanPaintedShare, Percentile(work, 0.5), mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
+                100 * mMeanPaintedShare, Mean(work), mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
                 mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs);
     std::fflush(stdout);
   }
