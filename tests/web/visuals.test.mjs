@@ -1,8 +1,9 @@
-// The drawing's bookkeeping of where its light is: what is cleared when a box of light
-// shrinks must be exactly the part that was left behind.
+// The drawing's bookkeeping of where its light is (what is cleared when a box of light
+// shrinks must be exactly the part that was left behind), and wide lines drawn as thin ones.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Box, clearOutside } from '../../resources/web/js/visuals/box.js';
+import { newLines, sideBySide } from '../../resources/web/js/visuals/lines.js';
 
 const kSide = 12;
 
@@ -62,4 +63,17 @@ test('a box holds what is added and fits whole pixels inside the canvas', () => 
   const off = box(-20, -20, -10, -10);
   off.fit(1, 50, 50);
   assert.ok(off.empty, 'a box wholly outside the canvas is empty');
+});
+
+test('thin lines side by side cover the width of the wide line, centred, with its light', () => {
+  for (const width of [0.5, 1, 1.1, 1.6, 2.2, 3.2, 5.5]) {
+    const lines = sideBySide(width, newLines());
+    assert.ok(lines.lineWidth <= 1, `${width}: every line is thin`);
+    const last = lines.first + (lines.copies - 1) * lines.step;
+    const near = (a, b, what) => assert.ok(Math.abs(a - b) < 1e-9, `${width}: ${what}: ${a} vs ${b}`);
+    near(lines.first, -last, 'centred on the line');
+    // A line that rounds to one thin line stays one, with the light of its width.
+    near(last - lines.first + lines.lineWidth, lines.copies > 1 ? width : Math.min(width, 1), 'as wide as the line');
+    near(lines.copies * lines.lineWidth * lines.light, width, 'as much light as the line');
+  }
 });
