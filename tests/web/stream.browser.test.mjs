@@ -149,6 +149,11 @@ test('the visual settings change the drawing at once', async () => {
     const lit = await canvasLight(page);
     assert.ok(lit > 0, 'the views draw');
     await page.click('#toggle-visuals');
+    const [sceneRight, panelLeft] = await page.evaluate(() => [
+      document.getElementById('scene').getBoundingClientRect().right,
+      document.getElementById('visuals').getBoundingClientRect().left,
+    ]);
+    assert.ok(Math.abs(sceneRight - panelLeft) <= 1, `the views end at the open visual settings: ${sceneRight} vs ${panelLeft}`);
     for (const name of ['Spectrum Show', 'CH1 Flow Show', 'CH2 Show']) await page.locator(`[aria-label="${name}"]`).click();
     await page.waitForTimeout(500);
     const dark = await canvasLight(page);

@@ -164,15 +164,18 @@ export class FlowView {
     frame.drawn.include(minX - lineWidth, minY - lineWidth, maxX + lineWidth, maxY + lineWidth);
 
     if (resonance > 0.05) {
-      // The heads glow with the filter's resonance.
-      ctx.fillStyle = hsla(hue, 90, 80, resonance * 0.6 * brightness);
+      // The heads glow with the filter's resonance: one fill for all, as every drawing call
+      // has a cost of its own.
       const dot = lineWidth * 1.4;
+      ctx.beginPath();
       for (let i = 0; i < count; i++) {
         const s = this.streaks[i];
         const along = (s.u - 0.5) * diagonal;
         const side = this.sideways(s, s.u) * diagonal;
-        ctx.fillRect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
+        ctx.rect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
       }
+      ctx.fillStyle = hsla(hue, 90, 80, resonance * 0.6 * brightness);
+      ctx.fill();
     }
   }
 }

@@ -13,7 +13,8 @@
 // - sizes come from a ResizeObserver, never from layout reads during a frame;
 // - a governor lowers the views' density while frames run long, and raises it again.
 // Views draw in window coordinates and add what they drew to the frame's box; the canvas
-// shows the band of the window it covers.
+// shows the band of the window it covers, and ends at the visual settings while they are
+// open, so that panel is not painted again with every frame either.
 
 import { drawBackground, fadeTrails, fadeEdges, kBackgroundSettings } from './background.js';
 import { SpectrumView } from './spectrum.js';
@@ -76,8 +77,8 @@ export class Scene {
     this.recent = new Box();
     this.spanTime = 0;
     // CSS sizes as last observed, and the device-pixel sizes the canvases were fitted to.
-    this.observed = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0 };
-    this.size = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0, dpr: 0 };
+    this.observed = { width: 0, height: 0, canvasTop: 0, canvasWidth: 0, canvasHeight: 0 };
+    this.size = { width: 0, height: 0, canvasTop: 0, canvasWidth: 0, canvasHeight: 0, dpr: 0 };
     this.frame = (stamp) => this.draw(stamp);
     // What the views get each frame; one object, refilled, so drawing makes no garbage.
     this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, quality: 1, drawn: new Box(), value: (name, fallback) => this.value(name, fallback) };
@@ -102,6 +103,7 @@ export class Scene {
           this.observed.width = width;
           this.observed.height = height;
         } else {
+          this.observed.canvasWidth = width;
           this.observed.canvasHeight = height;
         }
       }
@@ -117,10 +119,11 @@ export class Scene {
     const dpr = window.devicePixelRatio || 1;
     const o = this.observed;
     const s = this.size;
-    if (o.width === s.width && o.height === s.height && o.canvasTop === s.canvasTop && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
+    if (o.width === s.width && o.height === s.height && o.canvasTop === s.canvasTop && o.canvasWidth === s.canvasWidth
+      && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
     Object.assign(s, o);
     s.dpr = dpr;
-    this.main.width = Math.max(1, Math.round(o.width * dpr));
+    this.main.width = Math.max(1, Math.round(o.canvasWidth * dpr));
     this.main.height = Math.max(1, Math.round(o.canvasHeight * dpr));
     this.back.width = Math.max(1, Math.round(o.width * dpr));
     this.back.height = Math.max(1, Math.round(o.height * dpr));
@@ -151,7 +154,7 @@ export class Scene {
     const resized = this.fit();
     const frame = this.frameInfo;
     const dpr = this.size.dpr;
-    frame.width = this.main.width;
+    frame.width = Math.round(this.size.width * dpr);
     frame.height = Math.round(this.size.height * dpr);
     frame.scale = Math.min(frame.width, frame.height) / kReferenceHeight;
     frame.dpr = dpr;
