@@ -7,7 +7,6 @@
 import { kScopeFrames } from '../protocol.js';
 import { fadeStyle } from './background.js';
 import { hsla } from './colour.js';
-import { newLines, sideBySide } from './lines.js';
 
 const kScopePoints = 320;
 const kMaxTrail = 24;
@@ -19,9 +18,6 @@ const kBoxReach = 1.5;                   // the canvas's half side, in reaches: 
 const kScopeTurnPerSecond = 0.08;        // radians, at motion 1
 const kGainLimits = [1, 10];
 const kShapeAlpha = 0.45;
-// The figure's curves run every way, so thin lines side by side are shifted along a diagonal,
-// which widens some parts less than others: enough for a line up to this many thin ones wide.
-const kMaxThinCopies = 2;
 
 export class ScopeView {
   constructor(canvas) {
@@ -35,7 +31,6 @@ export class ScopeView {
     this.gain = kGainLimits[0];
     this.rotation = 0;
     this.blank = true;
-    this.lines = newLines();
     // The canvas's place in the window, in device pixels.
     this.box = { left: 0, top: 0, width: 0, height: 0, dpr: 0 };
   }
@@ -105,11 +100,8 @@ export class ScopeView {
 
     const shapes = Math.min(this.unstroked, trail);
     this.unstroked = 0;
-    const lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
-    const lines = sideBySide(lineWidth, this.lines);
-    const thin = lines.copies <= kMaxThinCopies;
     const brightness = v('CH2 Brightness', 1) * (v('Mute', 0) >= 0.5 ? 0.35 : 1);
-    const alpha = Math.min(1, kShapeAlpha * brightness * (thin ? lines.light : 1));
+    const alpha = Math.min(1, kShapeAlpha * brightness);
     if (shapes === 0 || alpha < 0.01) return;
     const reach = kScopeReach * Math.min(width, height) * spread * this.gain;
     const cx = width / 2 - this.box.left;
@@ -118,22 +110,20 @@ export class ScopeView {
     const c = Math.cos(turn) * reach;
     const s = Math.sin(turn) * reach;
     // Bevelled joins: round joins on long polylines cost far more and look the same at this width.
+    // A true stroke, not thin lines side by side (lines.js): thin lines light the joints of
+    // the figure's many short pieces twice, and it would shine brighter.
     ctx.lineJoin = 'bevel';
-    ctx.lineWidth = thin ? lines.lineWidth : lineWidth;
-    const copies = thin ? lines.copies : 1;
+    ctx.lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
     ctx.beginPath();
-    for (let copy = 0; copy < copies; copy++) {
-      const shift = thin ? (lines.first + copy * lines.step) * Math.SQRT1_2 : 0;
-      for (let age = shapes - 1; age >= 0; age--) {
-        const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
-        for (let j = 0; j < kScopePoints; j++) {
-          const a = curve[2 * j];
-          const b = curve[2 * j + 1];
-          const x = cx + shift + a * c - b * s;
-          const y = cy + shift - (a * s + b * c);
-          if (j === 0) ctx.moveTo(x, y);
-          else ctx.lineTo(x, y);
-        }
+    for (let age = shapes - 1; age >= 0; age--) {
+      const curve = this.curves[(this.newestCurve - age + kMaxTrail) % kMaxTrail];
+      for (let j = 0; j < kScopePoints; j++) {
+        const a = curve[2 * j];
+        const b = curve[2 * j + 1];
+        const x = cx + a * c - b * s;
+        const y = cy - (a * s + b * c);
+        if (j === 0) ctx.moveTo(x, y);
+        else ctx.lineTo(x, y);
       }
     }
     ctx.strokeStyle = hsla(v('CH2 Hue', 32) + 12, 85, 75, alpha);
