@@ -1,8 +1,13 @@
 // Shows a page in the kit's WebKitGTK view, in a window of a given size, feeds it the
 // instrument's calls at their real rate (each call one script, as the kit sends them) and
 // measures what the user gets: animation frames a second and the 95th percentile of their
-// intervals, frames the window actually painted, and the CPU time per frame of the web
-// process and of this program (which stands for the host program), read from /proc.
+// intervals, frames the window actually painted and the share of the window each of them
+// repainted on average (where nothing composites the page, the cost of a frame follows that
+// area; unlike times, it does not depend on how busy the machine is), the mean of the page's
+// own drawing work per frame over its most recent frames (a mean, as WebKit's clock for
+// pages ticks in whole milliseconds), and the CPU time per frame
+// of the web process and of this program (which stands for the host program), read from
+// /proc.
 //
 //   bench_page_view PAGE ROOT MESSAGES.json WIDTHxHEIGHT [SCREENSHOT.png]
 //
@@ -20,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -31,6 +37,11 @@ namespace
 constexpr double kWarmupSeconds = 2.0;   // load, first layout, trails filled
 constexpr double kMeasureSeconds = 6.0;
 constexpr const char* kWebProcessName = "WebKitWebProces";   // /proc truncates names to 15 characters
+
+// The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
+// canvas as the script draws), as the page reports it; pages that do not report it give 0.
+constexpr const char* kFramesQuery = "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
+                                     " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
 
 // Records the time of every animation frame; the bench reads and resets the list.
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
@@ -105,6 +116,11 @@ double SelfCpuMs()
   return cpu;
 }
 
+double Mean(const std::vector<double>& values)
+{
+  return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
+}
+
 double Percentile(std::vector<double> values, double p)
 {
   if (values.empty())
@@ -128,8 +144,8 @@ public:
   {
     mBackend = &backend;
     mView = WEBKIT_WEB_VIEW(backend.NativeView());
-    g_signal_connect_after(mView, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) -> gboolean {
-                             static_cast<Bench*>(self)->mPaints++;
+    g_signal_connect_after(mView, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer self) -> gboolean {
+                             static_cast<Bench*>(self)->OnPaint(widget, cr);
                              return FALSE;
                            }),
                            this);
@@ -159,6 +175,22 @@ public:
   bool Failed() const { return mFailed; }
 
 private:
+  // Counts a paint of the view and the share of the view it covered.
+  void OnPaint(GtkWidget* widget, cairo_t* cr)
+  {
+    mPaints++;
+    const double viewArea = static_cast<double>(gtk_widget_get_allocated_width(widget)) * gtk_widget_get_allocated_height(widget);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status == CAIRO_STATUS_SUCCESS && viewArea > 0)
+    {
+      double area = 0;
+      for (int i = 0; i < clip->num_rectangles; ++i)
+        area += clip->rectangles[i].width * clip->rectangles[i].height;
+      mPaintedShare += std::min(1.0, area / viewArea);
+    }
+    cairo_rectangle_list_destroy(clip);
+  }
+
   static gboolean Tick(gpointer data)
   {
     auto* self = static_cast<Bench*>(data);
@@ -175,6 +207,7 @@ private:
     self->mWebCpuMs = WebProcessesCpuMs();
     self->mHostCpuMs = SelfCpuMs();
     self->mPaints = 0;
+    self->mPaintedShare = 0;
     self->mBegin = g_get_monotonic_time();
     g_timeout_add(static_cast<unsigned>(kMeasureSeconds * 1000), &Bench::EndMeasuring, self);
     return G_SOURCE_REMOVE;
@@ -187,8 +220,8 @@ private:
     self->mWebCpuMs = WebProcessesCpuMs() - self->mWebCpuMs;
     self->mHostCpuMs = SelfCpuMs() - self->mHostCpuMs;
     self->mPaintCount = self->mPaints;
-    webkit_web_view_evaluate_javascript(self->mView, "JSON.stringify(window.benchStamps)", -1, nullptr, nullptr,
-                                        nullptr, &Bench::OnStamps, self);
+    self->mMeanPaintedShare = self->mPaints > 0 ? self->mPaintedShare / self->mPaints : 0;
+    webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps, self);
     return G_SOURCE_REMOVE;
   }
 
@@ -197,11 +230,11 @@ private:
     auto* self = static_cast<Bench*>(data);
     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     gchar* text = value ? jsc_value_to_string(value) : nullptr;
-    const std::vector<double> stamps = nlohmann::json::parse(text ? text : "[]").get<std::vector<double>>();
+    const nlohmann::json frames = nlohmann::json::parse(text ? text : "{}");
     g_free(text);
     if (value)
       g_object_unref(value);
-    self->Report(stamps);
+    self->Report(frames.value("stamps", std::vector<double>()), frames.value("work", std::vector<double>()));
     if (self->mScreenshot.empty())
     {
       self->Finish();
@@ -229,7 +262,7 @@ private:
     self->Finish();
   }
 
-  void Report(const std::vector<double>& stamps)
+  void Report(const std::vector<double>& stamps, const std::vector<double>& work)
   {
     std::vector<double> intervals;
     for (size_t i = 1; i < stamps.size(); ++i)
@@ -237,10 +270,10 @@ private:
     const double frames = static_cast<double>(intervals.size());
     const double span = stamps.size() > 1 ? stamps.back() - stamps.front() : 0;
     const double perFrame = frames > 0 ? 1 / frames : 0;
-    std::printf("fps=%.1f p95_ms=%.1f painted_fps=%.1f web_ms_per_frame=%.2f web_core=%.0f%% host_ms_per_frame=%.2f "
-                "host_core=%.0f%%\n",
-                span > 0 ? frames * 1000 / span : 0, Percentile(intervals, 0.95),
-                mPaintCount * 1000 / mWallMs, mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
+    std::printf("fps=%.1f p95_ms=%.1f painted_fps=%.1f painted_share=%.0f%% draw_ms=%.2f web_ms_per_frame=%.2f "
+                "web_core=%.0f%% host_ms_per_frame=%.2f host_core=%.0f%%\n",
+                span > 0 ? frames * 1000 / span : 0, Percentile(intervals, 0.95), mPaintCount * 1000 / mWallMs,
+                100 * mMeanPaintedShare, Mean(work), mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
                 mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs);
     std::fflush(stdout);
   }
@@ -262,6 +295,8 @@ private:
   bool mFailed = false;
   int mPaints = 0;
   double mPaintCount = 0;
+  double mPaintedShare = 0;
+  double mMeanPaintedShare = 0;
   gint64 mBegin = 0;
   double mWallMs = 1;
   double mWebCpuMs = 0;

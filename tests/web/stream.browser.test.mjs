@@ -120,16 +120,45 @@ const canvasLight = (page) => page.evaluate(() => {
   return sum;
 });
 
+// The drawing calls made on the views' canvas over a number of frames.
+const sceneDrawCalls = (page, frames) => page.evaluate((count) => new Promise((resolve) => {
+  const ctx = document.getElementById('scene').getContext('2d');
+  let calls = 0;
+  const methods = ['fillRect', 'clearRect', 'stroke', 'fill', 'drawImage'];
+  for (const name of methods) {
+    const original = ctx[name];
+    ctx[name] = function counted(...args) {
+      calls++;
+      return original.apply(this, args);
+    };
+  }
+  const step = (left) => {
+    if (left > 0) {
+      requestAnimationFrame(() => step(left - 1));
+      return;
+    }
+    for (const name of methods) delete ctx[name];
+    resolve(calls);
+  };
+  step(count);
+}), frames);
+
 test('the visual settings change the drawing at once', async () => {
   const { context, page, errors } = await streamedPage(1328, 747, 1, kShortStreamMs);
   try {
     const lit = await canvasLight(page);
     assert.ok(lit > 0, 'the views draw');
     await page.click('#toggle-visuals');
+    const [sceneRight, panelLeft] = await page.evaluate(() => [
+      document.getElementById('scene').getBoundingClientRect().right,
+      document.getElementById('visuals').getBoundingClientRect().left,
+    ]);
+    assert.ok(Math.abs(sceneRight - panelLeft) <= 1, `the views end at the open visual settings: ${sceneRight} vs ${panelLeft}`);
     for (const name of ['Spectrum Show', 'CH1 Flow Show', 'CH2 Show']) await page.locator(`[aria-label="${name}"]`).click();
     await page.waitForTimeout(500);
     const dark = await canvasLight(page);
     assert.ok(dark < lit * 0.01, `hidden views leave the canvas dark: ${dark} of ${lit}`);
+    assert.equal(await sceneDrawCalls(page, 20), 0, 'a dark canvas is not drawn on again, so the window does not repaint it');
     await page.locator('[aria-label="CH2 Show"]').click();
     await page.waitForTimeout(500);
     assert.ok(await canvasLight(page) > dark, 'a view shown again draws');

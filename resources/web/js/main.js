@@ -83,6 +83,7 @@ function onParamValue(paramIdx, value) {
 
 function applyUIState() {
   $('visuals').hidden = !uiState.visualsOpen;
+  document.documentElement.classList.toggle('visuals-open', uiState.visualsOpen);
   $('toggle-visuals').setAttribute('aria-pressed', String(uiState.visualsOpen));
   $('dock').hidden = !uiState.controlsOpen;
   $('toggle-controls').setAttribute('aria-pressed', String(uiState.controlsOpen));

@@ -60,30 +60,34 @@ export function drawBackground(ctx, width, height, frame, energy) {
 
 // Removes a share of the earlier frames' light: the fade setting is the share taken away in
 // one sixtieth of a second, so trails last as long at any frame rate; elapsed is the time
-// since the last fade. Fading by small
-// amounts stalls at faint 8-bit values; an occasional stronger fade clears that residue.
-export function fadeTrails(frame, height, frameCount, elapsed) {
-  const { ctx, width } = frame;
+// since the last fade, box where light may be. Fading by small amounts stalls at faint 8-bit
+// values; an occasional stronger fade clears that residue.
+export function fadeTrails(frame, box, frameCount, elapsed) {
+  const { ctx } = frame;
+  const { x0, y0 } = box;
+  const width = box.x1 - x0;
+  const height = box.y1 - y0;
   const fade = Math.min(1, Math.max(0, frame.value('Background Fade', 0.46)));
   const alpha = 1 - Math.pow(1 - fade, elapsed * 60);
   ctx.globalCompositeOperation = 'destination-out';
   if (alpha >= 1) {
-    ctx.clearRect(0, 0, width, height);
+    ctx.clearRect(x0, y0, width, height);
   } else if (alpha > 0) {
     ctx.fillStyle = fadeStyle(alpha);
-    ctx.fillRect(0, 0, width, height);
+    ctx.fillRect(x0, y0, width, height);
   }
   if (frameCount % kCleanupInterval === 0) {
     ctx.fillStyle = kCleanupStyle;
-    ctx.fillRect(0, 0, width, height);
+    ctx.fillRect(x0, y0, width, height);
   }
   ctx.globalCompositeOperation = 'source-over';
 }
 
 // Takes the light away towards the canvas's upper and lower edges where asked, over reach
-// pixels, so the views end softly where the canvas ends.
+// pixels and where the box of light reaches them, so the views end softly where the canvas
+// ends.
 const edges = { top: null, bottom: null, height: 0, reach: 0 };
-export function fadeEdges(ctx, width, height, reach, top, bottom) {
+export function fadeEdges(ctx, box, height, reach, top, bottom) {
   if (edges.height !== height || edges.reach !== reach) {
     edges.top = ctx.createLinearGradient(0, 0, 0, reach);
     edges.top.addColorStop(0, 'rgba(0,0,0,1)');
@@ -94,14 +98,15 @@ export function fadeEdges(ctx, width, height, reach, top, bottom) {
     edges.height = height;
     edges.reach = reach;
   }
+  const width = box.x1 - box.x0;
   ctx.globalCompositeOperation = 'destination-out';
-  if (top) {
+  if (top && box.y0 < reach) {
     ctx.fillStyle = edges.top;
-    ctx.fillRect(0, 0, width, reach);
+    ctx.fillRect(box.x0, 0, width, reach);
   }
-  if (bottom) {
+  if (bottom && box.y1 > height - reach) {
     ctx.fillStyle = edges.bottom;
-    ctx.fillRect(0, height - reach, width, reach);
+    ctx.fillRect(box.x0, height - reach, width, reach);
   }
   ctx.globalCompositeOperation = 'source-over';
 }

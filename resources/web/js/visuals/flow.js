@@ -6,6 +6,7 @@
 
 import { kChordSemitones } from '../paramNames.js';
 import { hsla } from './colour.js';
+import { newLines, sideBySide } from './lines.js';
 
 const kMaxStreaks = 320;
 const kStreaksAtDensity1 = 120;        // at 1328 × 747; scales with the window's diagonal
@@ -51,6 +52,7 @@ export class FlowView {
     this.lanes = new Float32Array(kLanes);
     // This frame's shape of the flow, read by sideways().
     this.shape = { undulate: 0, turbulence: 0, waves: 1, time: 0 };
+    this.lines = newLines();
   }
 
   placeLanes(v) {
@@ -118,27 +120,39 @@ export class FlowView {
 
     // Plain blending: adding light costs the software renderer twice as much, and strokes
     // that overlap only within a lane would look the same. Flat ends: round ones cost more
-    // and do not show on lines this thin.
+    // and do not show on lines this thin. Thin lines side by side: see lines.js.
+    const lines = sideBySide(lineWidth, this.lines);
     ctx.lineCap = 'butt';
-    ctx.lineWidth = lineWidth;
+    ctx.lineWidth = lines.lineWidth;
     // One stroke per lane, detuned twins included: each stroke costs the area it spans,
     // and every lane spans the whole view.
     const twins = twinOffset > kTwinThreshold ? kTwinPair : kSingle;
-    const alpha = Math.min(1, 0.35 * brightness * (0.55 + 0.45 * cutoff));
+    const alpha = Math.min(1, 0.35 * brightness * (0.55 + 0.45 * cutoff) * lines.light);
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
     for (let lane = 0; lane < kLanes; lane++) {
       ctx.beginPath();
       for (let i = lane; i < count; i += kLanes) {
         const s = this.streaks[i];
         const tail = s.u - length * s.length;
         for (const twin of twins) {
-          for (let seg = 0; seg <= kSegments; seg++) {
-            const u = tail + (s.u - tail) * (seg / kSegments);
-            const along = (u - 0.5) * diagonal;
-            const side = (this.sideways(s, u) + twin * twinOffset) * diagonal;
-            const x = cx + dirX * along + acrossX * side;
-            const y = cy + dirY * along + acrossY * side;
-            if (seg === 0) ctx.moveTo(x, y);
-            else ctx.lineTo(x, y);
+          for (let copy = 0; copy < lines.copies; copy++) {
+            const across = lines.first + copy * lines.step;
+            for (let seg = 0; seg <= kSegments; seg++) {
+              const u = tail + (s.u - tail) * (seg / kSegments);
+              const along = (u - 0.5) * diagonal;
+              const side = (this.sideways(s, u) + twin * twinOffset) * diagonal + across;
+              const x = cx + dirX * along + acrossX * side;
+              const y = cy + dirY * along + acrossY * side;
+              if (x < minX) minX = x;
+              if (x > maxX) maxX = x;
+              if (y < minY) minY = y;
+              if (y > maxY) maxY = y;
+              if (seg === 0) ctx.moveTo(x, y);
+              else ctx.lineTo(x, y);
+            }
           }
         }
       }
@@ -146,17 +160,22 @@ export class FlowView {
       ctx.strokeStyle = hsla(laneHue, 70, 40 + 30 * cutoff, alpha);
       ctx.stroke();
     }
+    // The heads lie on the streaks and are no larger than the line is wide.
+    frame.drawn.include(minX - lineWidth, minY - lineWidth, maxX + lineWidth, maxY + lineWidth);
 
     if (resonance > 0.05) {
-      // The heads glow with the filter's resonance.
-      ctx.fillStyle = hsla(hue, 90, 80, resonance * 0.6 * brightness);
+      // The heads glow with the filter's resonance: one fill for all, as every drawing call
+      // has a cost of its own.
       const dot = lineWidth * 1.4;
+      ctx.beginPath();
       for (let i = 0; i < count; i++) {
         const s = this.streaks[i];
         const along = (s.u - 0.5) * diagonal;
         const side = this.sideways(s, s.u) * diagonal;
-        ctx.fillRect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
+        ctx.rect(cx + dirX * along + acrossX * side - dot / 2, cy + dirY * along + acrossY * side - dot / 2, dot, dot);
       }
+      ctx.fillStyle = hsla(hue, 90, 80, resonance * 0.6 * brightness);
+      ctx.fill();
     }
   }
 }

@@ -9,6 +9,10 @@ const kPanReach = 0.4;                   // of the width, at spread 1
 const kDriftPerSecond = 0.05;            // of the shorter side, at motion 1
 const kParticleRadius = 7;               // pixels at size 1 on a 747-pixel-high view
 const kSpriteSize = 64;
+// Motes up to this many pixels across are drawn from a ready-made glow of their own size, at
+// whole pixels: drawing a glow scaled costs a canvas several times as much, and a soft glow
+// shows no difference.
+const kMaxSizedSprite = 64;
 const kQualityPeriod = 10;               // motes are thinned out in runs of this many
 
 export class ParticleView {
@@ -23,7 +27,7 @@ export class ParticleView {
     this.pendingSpawns = [];
     this.sprite = null;
     this.spriteHue = null;
-    this.spriteBitmap = null;
+    this.sized = [];
     this.seed = 12345;
   }
 
@@ -38,11 +42,11 @@ export class ParticleView {
     if (n > 0 && Number.isFinite(pan)) this.pendingSpawns.push(n, Math.min(1, Math.max(-1, pan)));
   }
 
-  // The glow of a mote in the hue, drawn once per hue. Drawn from an image bitmap as soon as
-  // one is ready: drawing from a canvas can cost a copy of it for every mote.
+  // The glow of a mote in the hue, drawn once per hue; the glows of every size are made
+  // from it again when the hue changes.
   spriteFor(hue) {
     const rounded = Math.round(hue);
-    if (this.sprite && this.spriteHue === rounded) return this.spriteBitmap || this.sprite;
+    if (this.sprite && this.spriteHue === rounded) return this.sprite;
     const canvas = this.sprite || document.createElement('canvas');
     canvas.width = kSpriteSize;
     canvas.height = kSpriteSize;
@@ -58,13 +62,21 @@ export class ParticleView {
     c.fillRect(0, 0, kSpriteSize, kSpriteSize);
     this.sprite = canvas;
     this.spriteHue = rounded;
-    this.spriteBitmap?.close();
-    this.spriteBitmap = null;
-    createImageBitmap(canvas).then((bitmap) => {
-      if (this.spriteHue === rounded && !this.spriteBitmap) this.spriteBitmap = bitmap;
-      else bitmap.close();
-    }, () => {});
+    this.sized.length = 0;
     return canvas;
+  }
+
+  // The glow diameter pixels across, made when first asked for.
+  sizedSprite(diameter) {
+    let sprite = this.sized[diameter];
+    if (!sprite) {
+      sprite = document.createElement('canvas');
+      sprite.width = diameter;
+      sprite.height = diameter;
+      sprite.getContext('2d').drawImage(this.sprite, 0, 0, diameter, diameter);
+      this.sized[diameter] = sprite;
+    }
+    return sprite;
   }
 
   draw(frame) {
@@ -97,15 +109,29 @@ export class ParticleView {
     const sprite = this.spriteFor(hue);
     const baseRadius = kParticleRadius * frame.scale * v('CH2 Size', 1);
     const shown = Math.round(frame.quality * kQualityPeriod);
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
     for (let i = 0; i < kMaxParticles; i++) {
       if (this.age[i] >= this.life[i] || i % kQualityPeriod >= shown) continue;
       const f = this.age[i] / this.life[i];
       const alpha = Math.min(1, brightness * Math.pow(1 - f, 1.5) * Math.min(1, f * 12));
       if (alpha < 0.01) continue;
       const r = baseRadius * (0.6 + 1.2 * f);
+      const diameter = Math.max(1, Math.round(2 * r));
       ctx.globalAlpha = alpha;
-      ctx.drawImage(sprite, this.x[i] - r, this.y[i] - r, 2 * r, 2 * r);
+      if (diameter <= kMaxSizedSprite) {
+        ctx.drawImage(this.sizedSprite(diameter), Math.round(this.x[i] - diameter / 2), Math.round(this.y[i] - diameter / 2));
+      } else {
+        ctx.drawImage(sprite, this.x[i] - r, this.y[i] - r, 2 * r, 2 * r);
+      }
+      minX = Math.min(minX, this.x[i] - r);
+      minY = Math.min(minY, this.y[i] - r);
+      maxX = Math.max(maxX, this.x[i] + r);
+      maxY = Math.max(maxY, this.y[i] + r);
     }
+    frame.drawn.include(minX, minY, maxX, maxY);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
   }

@@ -1,6 +1,6 @@
-// The drawing loop. Where nothing composites the page's layers, every changed pixel of a
-// frame is painted again with everything above and below it, so the loop keeps the changing
-// area small:
+// The drawing loop. Where nothing composites the page's layers, every frame repaints the box
+// around all that changed in it, with everything above and below, so the loop keeps that box
+// small:
 // - the backdrop is drawn small and stretched once onto a canvas of the window's full pixel
 //   size (stretching blurs it into soft light; a browser stretching it with every frame
 //   costs more than all the views), again only when its settings, the window or the music's
@@ -8,15 +8,20 @@
 // - the views draw on a canvas between the top bar and the sound dock, so neither is painted
 //   again every frame; the canvas keeps a fading trace of earlier frames, so moving light
 //   leaves trails, and its edges fade out towards the bar and the dock;
+// - the fading covers only the box where light was drawn within the time a trail lasts;
+//   what lies outside it is cleared once, so hidden or quiet views cost nothing;
 // - sizes come from a ResizeObserver, never from layout reads during a frame;
 // - a governor lowers the views' density while frames run long, and raises it again.
-// Views draw in window coordinates; the canvas shows the band of the window it covers.
+// Views draw in window coordinates and add what they drew to the frame's box; the canvas
+// shows the band of the window it covers, and ends at the visual settings while they are
+// open, so that panel is not painted again with every frame either.
 
 import { drawBackground, fadeTrails, fadeEdges, kBackgroundSettings } from './background.js';
 import { SpectrumView } from './spectrum.js';
 import { FlowView } from './flow.js';
 import { ParticleView } from './particles.js';
 import { ScopeView } from './scope.js';
+import { Box, clearOutside } from './box.js';
 
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
 // A new backdrop repaints the whole window, dock included: it follows its slow drift every
@@ -30,6 +35,12 @@ const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump 
 const kFadeEvery = 2;
 const kReferenceHeight = 747;        // sizes in the views are set for a view this high
 const kEdgeFadeCssPixels = 28;
+const kDrawnMargin = 2;              // pixels around a view's box for antialiasing
+// A trail has gone when a share kTrailGone of its light is left; that takes at least
+// kMinTrailSeconds and is never awaited longer than kMaxTrailSeconds.
+const kTrailGone = 1 / 256;
+const kMinTrailSeconds = 0.1;
+const kMaxTrailSeconds = 10;
 // The governor: frame intervals are smoothed over about kIntervalSmoothing frames; density
 // falls by kQualityStep while they stay above kSlowFrameMs and rises again below kFastFrameMs.
 const kIntervalSmoothing = 20;
@@ -60,12 +71,17 @@ export class Scene {
     this.backgroundStale = true;
     this.backgroundEnergy = 0;
     this.interval = 1000 / 60;
+    // Where the canvas may hold light, and what was drawn since the current span of a trail's
+    // lifetime began: when the span ends, what lies only in the first has faded away.
+    this.lit = new Box();
+    this.recent = new Box();
+    this.spanTime = 0;
     // CSS sizes as last observed, and the device-pixel sizes the canvases were fitted to.
-    this.observed = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0 };
-    this.size = { width: 0, height: 0, canvasTop: 0, canvasHeight: 0, dpr: 0 };
+    this.observed = { width: 0, height: 0, canvasTop: 0, canvasWidth: 0, canvasHeight: 0 };
+    this.size = { width: 0, height: 0, canvasTop: 0, canvasWidth: 0, canvasHeight: 0, dpr: 0 };
     this.frame = (stamp) => this.draw(stamp);
     // What the views get each frame; one object, refilled, so drawing makes no garbage.
-    this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, quality: 1, value: (name, fallback) => this.value(name, fallback) };
+    this.frameInfo = { ctx: this.context, width: 0, height: 0, scale: 1, dpr: 1, dt: 0, time: 0, quality: 1, drawn: new Box(), value: (name, fallback) => this.value(name, fallback) };
   }
 
   // Plain values of parameters by name; the views read what they need.
@@ -87,6 +103,7 @@ export class Scene {
           this.observed.width = width;
           this.observed.height = height;
         } else {
+          this.observed.canvasWidth = width;
           this.observed.canvasHeight = height;
         }
       }
@@ -102,15 +119,20 @@ export class Scene {
     const dpr = window.devicePixelRatio || 1;
     const o = this.observed;
     const s = this.size;
-    if (o.width === s.width && o.height === s.height && o.canvasTop === s.canvasTop && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
+    if (o.width === s.width && o.height === s.height && o.canvasTop === s.canvasTop && o.canvasWidth === s.canvasWidth
+      && o.canvasHeight === s.canvasHeight && dpr === s.dpr) return false;
     Object.assign(s, o);
     s.dpr = dpr;
-    this.main.width = Math.max(1, Math.round(o.width * dpr));
+    this.main.width = Math.max(1, Math.round(o.canvasWidth * dpr));
     this.main.height = Math.max(1, Math.round(o.canvasHeight * dpr));
     this.back.width = Math.max(1, Math.round(o.width * dpr));
     this.back.height = Math.max(1, Math.round(o.height * dpr));
     this.glow.width = Math.max(1, Math.ceil(o.width * kBackgroundScale));
     this.glow.height = Math.max(1, Math.ceil(o.height * kBackgroundScale));
+    // A canvas given a new size is blank.
+    this.lit.clear();
+    this.recent.clear();
+    this.spanTime = 0;
     return true;
   }
 
@@ -132,7 +154,7 @@ export class Scene {
     const resized = this.fit();
     const frame = this.frameInfo;
     const dpr = this.size.dpr;
-    frame.width = this.main.width;
+    frame.width = Math.round(this.size.width * dpr);
     frame.height = Math.round(this.size.height * dpr);
     frame.scale = Math.min(frame.width, frame.height) / kReferenceHeight;
     frame.dpr = dpr;
@@ -151,23 +173,48 @@ export class Scene {
     const ctx = this.context;
     const top = Math.round(this.size.canvasTop * dpr);
     const bottom = top + this.main.height;
+    const lit = this.lit;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     // Fading the whole canvas costs as much as all the views together; every other frame,
     // by the time of two, looks the same.
     this.sinceFade += dt;
     if (this.frameCount % kFadeEvery === 0) {
-      fadeTrails(frame, this.main.height, this.frameCount / kFadeEvery, this.sinceFade);
+      if (!lit.empty) fadeTrails(frame, lit, this.frameCount / kFadeEvery, this.sinceFade);
       this.sinceFade = 0;
     }
+    const drawn = frame.drawn;
+    drawn.clear();
     ctx.setTransform(1, 0, 0, 1, 0, -top);
     this.flow.draw(frame);
     this.spectrum.draw(frame);
     this.particles.draw(frame);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    fadeEdges(ctx, this.main.width, this.main.height, kEdgeFadeCssPixels * dpr, top > 0, bottom < frame.height);
+    drawn.y0 -= top;
+    drawn.y1 -= top;
+    drawn.fit(kDrawnMargin, this.main.width, this.main.height);
+    this.recent.add(drawn);
+    lit.add(drawn);
+    this.spanTime += dt;
+    if (this.spanTime >= this.trailSeconds()) {
+      clearOutside(ctx, lit, this.recent);
+      lit.copy(this.recent);
+      this.recent.clear();
+      this.spanTime = 0;
+    }
+    if (!lit.empty) fadeEdges(ctx, lit, this.main.height, kEdgeFadeCssPixels * dpr, top > 0, bottom < frame.height);
     this.scope.draw(frame, top, bottom);
     this.frameTimes[this.frameCount % kFrameRingSize] = performance.now() - begin;
     this.frameCount++;
+  }
+
+  // How long a trail lasts at the fade setting, which takes its share of the light away in
+  // each sixtieth of a second.
+  trailSeconds() {
+    const fade = this.value('Background Fade', 0.46);
+    if (!(fade > 0)) return kMaxTrailSeconds;
+    if (fade >= 1) return kMinTrailSeconds;
+    const seconds = Math.log(kTrailGone) / (60 * Math.log(1 - fade));
+    return Math.min(kMaxTrailSeconds, Math.max(kMinTrailSeconds, seconds));
   }
 
   // The work times of the most recent frames, in milliseconds.

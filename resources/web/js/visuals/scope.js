@@ -110,6 +110,8 @@ export class ScopeView {
     const c = Math.cos(turn) * reach;
     const s = Math.sin(turn) * reach;
     // Bevelled joins: round joins on long polylines cost far more and look the same at this width.
+    // A true stroke, not thin lines side by side (lines.js): thin lines light the joints of
+    // the figure's many short pieces twice, and it would shine brighter.
     ctx.lineJoin = 'bevel';
     ctx.lineWidth = Math.max(0.5, v('CH2 Line Width', 1) * 1.1 * frame.scale);
     ctx.beginPath();

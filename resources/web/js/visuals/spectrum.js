@@ -4,6 +4,7 @@
 
 import { kSpectrumBins } from '../protocol.js';
 import { hsla } from './colour.js';
+import { newLines, sideBySide } from './lines.js';
 
 const kBands = 160;
 const kBandsPerStroke = 16;
@@ -33,6 +34,7 @@ export class SpectrumView {
     this.angle = 0;
     this.hueOffset = 0;
     this.energy = 0;
+    this.lines = newLines();
   }
 
   // Takes one frame's magnitudes (kSpectrumBins values, linear, 1 = full scale).
@@ -73,25 +75,35 @@ export class SpectrumView {
     const spacing = Math.max(outer - inner, 1) / turns;
     const sweep = turns * Math.PI * 2;
     const thickness = Math.max(1, 2.2 * frame.scale);
+    const rayReach = Math.min(spacing * kRayReach, outer * kRayReachLimit);
+    const reach = outer + rayReach + thickness;
+    frame.drawn.include(cx - reach, cy - reach, cx + reach, cy + reach);
 
     // Flat ends: round ones add many edges to every ray and do not show at this width.
     ctx.lineCap = 'butt';
-    // The spiral itself, faint, so its shape shows even in silence.
+    // The spiral itself, faint, so its shape shows even in silence; thin lines side by side
+    // (see lines.js), a little further out each.
+    const lines = sideBySide(Math.max(1, frame.scale), this.lines);
+    ctx.lineWidth = lines.lineWidth;
     ctx.beginPath();
-    for (let b = 0; b <= kBands; b++) {
-      const f = b / kBands;
-      const a = this.angle + f * sweep;
-      const r = inner + (outer - inner) * f;
-      if (b === 0) ctx.moveTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
-      else ctx.lineTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
+    for (let copy = 0; copy < lines.copies; copy++) {
+      const out = lines.first + copy * lines.step;
+      for (let b = 0; b <= kBands; b++) {
+        const f = b / kBands;
+        const a = this.angle + f * sweep;
+        const r = inner + (outer - inner) * f + out;
+        if (b === 0) ctx.moveTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
+        else ctx.lineTo(cx + r * Math.cos(a), cy + r * Math.sin(a));
+      }
     }
-    ctx.strokeStyle = hsla(hue, 60, 60, 0.1 * brightness);
-    ctx.lineWidth = Math.max(1, frame.scale);
+    ctx.strokeStyle = hsla(hue, 60, 60, 0.1 * brightness * lines.light);
     ctx.stroke();
 
     // Rays are stroked in runs of neighbouring bands that share one colour: a few strokes
-    // a frame instead of one per band, while each ray keeps its own length.
-    ctx.lineWidth = thickness;
+    // a frame instead of one per band, while each ray keeps its own length. A ray's thin
+    // lines lie side by side across it.
+    sideBySide(thickness, lines);
+    ctx.lineWidth = lines.lineWidth;
     for (let first = 0; first < kBands; first += kBandsPerStroke) {
       const last = Math.min(kBands, first + kBandsPerStroke);
       let energy = 0;
@@ -111,12 +123,17 @@ export class SpectrumView {
         const r = inner + (outer - inner) * f;
         const c = Math.cos(a);
         const s = Math.sin(a);
-        const reach = r + Math.min(spacing * kRayReach, outer * kRayReachLimit) * level;
-        ctx.moveTo(cx + r * c, cy + r * s);
-        ctx.lineTo(cx + reach * c, cy + reach * s);
+        const end = r + rayReach * level;
+        for (let copy = 0; copy < lines.copies; copy++) {
+          const across = lines.first + copy * lines.step;
+          const x = cx - s * across;
+          const y = cy + c * across;
+          ctx.moveTo(x + r * c, y + r * s);
+          ctx.lineTo(x + end * c, y + end * s);
+        }
       }
       const f = (first + last) / 2 / kBands;
-      ctx.strokeStyle = hsla(hue + f * kHueSpreadDegrees, 80, 52 + 28 * peak, alpha);
+      ctx.strokeStyle = hsla(hue + f * kHueSpreadDegrees, 80, 52 + 28 * peak, Math.min(1, alpha * lines.light));
       ctx.stroke();
     }
   }
