@@ -66,6 +66,15 @@ public:
   Iterator end() const { return Iterator(lanes, kGrainSlots); }
   static constexpr int size() { return kGrainSlots; }
 
+  // Slot i's attack and the phase scales that follow from it.
+  static void SetAttack(GrainLanes& lanes, int i, double attack)
+  {
+    constexpr double kPi = 3.141592653589793;
+    lanes.attack[i] = attack;
+    lanes.risingPhaseScale[i] = kPi / attack;
+    lanes.fallingPhaseScale[i] = kPi / (1.0 - attack);
+  }
+
   GrainLanes lanes {};
 
 private:
@@ -85,7 +94,7 @@ private:
     lanes.pitchHz[i] = grain.pitchHz;
     lanes.gainL[i] = grain.gainL;
     lanes.gainR[i] = grain.gainR;
-    lanes.attack[i] = grain.attack;
+    SetAttack(lanes, i, grain.attack);
     lanes.start[i] = grain.start;
     lanes.span[i] = grain.span;
   }

@@ -94,7 +94,7 @@ void OndavelCh2Engine::SpawnGrain()
   lanes.increment[index] = 1.0 / length;
   const double pitchHz = ClampOr(mPitchHz, kMinPitchHz, kMaxPitchHz, kUndefinedPitchHz);
   lanes.pitchHz[index] = pitchHz;
-  lanes.attack[index] = kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape);
+  GrainSlots::SetAttack(lanes, index, kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape));
 
   const double pan = ClampOr(mStereoSpread * RandomSigned(), -1.0, 1.0, 0.0);
   const double angle = (pan + 1.0) * kPanAngleScale;

@@ -34,5 +34,9 @@ struct GrainLanes
   alignas(64) double attack[kGrainSlots];
   alignas(64) double start[kGrainSlots];
   alignas(64) double span[kGrainSlots];
+  // pi / attack and pi / (1 - attack): the vector kernels multiply by these where the reference
+  // divides. Written with attack, by GrainSlots::SetAttack only.
+  alignas(64) double risingPhaseScale[kGrainSlots];
+  alignas(64) double fallingPhaseScale[kGrainSlots];
   uint64_t active;  // bit i set while slot i's grain sounds
 };

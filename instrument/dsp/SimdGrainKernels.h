@@ -25,7 +25,6 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
   constexpr int kSumVectors = kGrainRunningSums / kLanes;
   const V zero = V::Broadcast(0.0);
   const V one = V::Broadcast(1.0);
-  const V pi = V::Broadcast(3.141592653589793);
   const V grainLevel = V::Broadcast(0.5);
   const V lastFrame = V::Broadcast(static_cast<double>(numFrames - 1));
   const bool hasSample = numFrames >= 1;
@@ -61,9 +60,10 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
         value = Select(span > zero, V::ReadSamples(samples, p, numFrames - 1), zero);
       }
 
-      // Each lane takes its side of the envelope before the one division.
+      // Each lane takes its side of the envelope before the one multiply.
       const auto rising = pos < attack;
-      const V phase = Select(rising, pos, pos - attack) * pi / Select(rising, attack, one - attack);
+      const V phase = Select(rising, pos, pos - attack) *
+                      Select(rising, V::Load(lanes.risingPhaseScale + first), V::Load(lanes.fallingPhaseScale + first));
       const V c = V::Cos(phase);
       const V envelope = Select(rising, one - c, one + c);
       const V v = value * (grainLevel * envelope);
