@@ -4,8 +4,9 @@
 // <, >, >= as lane masks, LaneMask (a mask from one bit per lane), Select(mask, a, b), MoveMask
 // (one bit per lane), Cos, Sin, Exp2 and ReadSamples. A mask may be a V or a type of its own.
 // Every operation is the same IEEE operation, in the same order, as the reference's scalar
-// code, except the sums (see DspKernels.h); only the SLEEF functions round differently from the
-// C library. This header takes only types and macros from the standard library, on purpose: an
+// code, with two exceptions that only round differently: the sums (see DspKernels.h) and the
+// envelope's phase, a multiply by a scale kept per slot where the reference divides; and the
+// SLEEF functions round differently from the C library. This header takes only types and macros from the standard library, on purpose: an
 // inline function of it instantiated here would be compiled for this file's instruction set,
 // and the linker could hand that copy to the rest of the program.
 #pragma once
