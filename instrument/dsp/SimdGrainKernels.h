@@ -6,9 +6,10 @@
 // Every operation is the same IEEE operation, in the same order, as the reference's scalar
 // code, with two exceptions that only round differently: the sums (see DspKernels.h) and the
 // envelope's phase, a multiply by a scale kept per slot where the reference divides; and the
-// SLEEF functions round differently from the C library. This header takes only types and macros from the standard library, on purpose: an
-// inline function of it instantiated here would be compiled for this file's instruction set,
-// and the linker could hand that copy to the rest of the program.
+// SLEEF functions round differently from the C library. This header takes only types and
+// macros from the standard library, on purpose: an inline function of it instantiated here
+// would be compiled for this file's instruction set, and the linker could hand that copy to the
+// rest of the program.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,8 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
   uint64_t ended = 0;
 
   // Groups of kLanes neighbouring slots; a silent slot's lane is computed from what the slot
-  // last held (its reads clamp like any other) and then left out. The inner loop is unrolled, so
-  // each group's running sums stay in registers.
+  // last held (its reads clamp like any other) and then left out. A run of eight slots holds
+  // kSumVectors groups; group k of each run adds to running sums k.
   constexpr unsigned kGroupMask = (1u << kLanes) - 1;
   for (int run = 0; run < kGrainSlots; run += kGrainRunningSums)
     for (int k = 0; k < kSumVectors; ++k)
