@@ -7,7 +7,8 @@
 // reference block makes per frame (chord voice 4 sin, 10 pow, 4 tanh; granular voice one cos
 // per sounding grain, 2 sin, 2 sqrt, 2 tanh; the mix 2 tanh; and one exp per block). Counters:
 // real-time factor at 48 kHz and the cost as a multiple of the floor (x_floor) and of the
-// reference path (x_reference). Also: UnserializeState with its defaults pass.
+// reference path (x_reference), all timed in this thread's CPU time. Also: UnserializeState
+// with its defaults pass.
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -20,10 +21,11 @@
 #include "instrument/Ondavel.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "tests/support/InstrumentTestSupport.h"
+#include "tests/support/ThreadCpuClock.h"
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using Clock = ondavel_test::ThreadCpuClock;
 using namespace ondavel_test;
 
 constexpr double kRate = 48000.0;

@@ -3,9 +3,9 @@
 // block of frames, the same voice on the scalar reference path for as many, and then a "floor":
 // a loop that makes only the C library calls the reference voice makes per frame (chord voice:
 // 4 sin, 10 pow, 4 tanh; granular voice: one cos per sounding grain, 2 sin, 2 sqrt, 2 tanh) on
-// varying inputs. The reported time is the vector voice's; the counters give its real-time
-// factor at 48 kHz, its cost as a multiple of the floor (x_floor) and of the reference path
-// (x_reference).
+// varying inputs. All three are timed in this thread's CPU time. The reported time is the
+// vector voice's; the counters give its real-time factor at 48 kHz, its cost as a multiple of
+// the floor (x_floor) and of the reference path (x_reference).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,11 +19,12 @@
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
 #include "tests/support/VoiceRender.h"
+#include "tests/support/ThreadCpuClock.h"
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ondavel_test::ThreadCpuClock;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlockFrames = 4800;

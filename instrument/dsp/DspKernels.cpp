@@ -16,20 +16,21 @@ namespace
 constexpr double kPi = std::numbers::pi;
 constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks at unity
 
-GrainSums RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames)
+GrainSums RenderGrainsReference(GrainLanes& lanes, const float* samples, int numFrames)
 {
   GrainSums sums = {0.0, 0.0, 0};
-  for (uint64_t pending = sounding; pending != 0; pending &= pending - 1)
+  for (uint64_t pending = lanes.active; pending != 0; pending &= pending - 1)
   {
-    const int slot = std::countr_zero(pending);
-    OndavelGrain& grain = grains[slot];
+    const int i = std::countr_zero(pending);
+    const double pos = lanes.pos[i];
+    const double attack = lanes.attack[i];
     // Linear interpolation, clamped into the sample published now (it may be shorter than the
     // one the grain was cut from); the clamp also catches positions that are not numbers.
     double value = 0.0;
-    if (numFrames >= 1 && grain.span > 0.0)
+    if (numFrames >= 1 && lanes.span[i] > 0.0)
     {
       const double lastFrame = numFrames - 1;
-      double p = grain.start + grain.pos * grain.span;
+      double p = lanes.start[i] + pos * lanes.span[i];
       if (!(p >= 0.0))
         p = 0.0;
       if (p > lastFrame)
@@ -40,14 +41,14 @@ GrainSums RenderGrainsReference(OndavelGrain* grains, uint64_t sounding, const f
       value = static_cast<double>(samples[i0]) * (1.0 - f) + static_cast<double>(samples[i1]) * f;
     }
     // Raised cosine from 0 up to 2 at the attack point and back to 0 at the grain's end.
-    const double envelope = grain.pos < grain.attack ? 1.0 - std::cos(grain.pos * kPi / grain.attack)
-                                                     : 1.0 + std::cos((grain.pos - grain.attack) * kPi / (1.0 - grain.attack));
+    const double envelope = pos < attack ? 1.0 - std::cos(pos * kPi / attack)
+                                         : 1.0 + std::cos((pos - attack) * kPi / (1.0 - attack));
     const double v = value * (kGrainLevel * envelope);
-    sums.left += v * grain.gainL;
-    sums.right += v * grain.gainR;
-    grain.pos += grain.increment;
-    if (grain.pos >= 1.0)
-      sums.ended |= uint64_t {1} << slot;
+    sums.left += v * lanes.gainL[i];
+    sums.right += v * lanes.gainR[i];
+    lanes.pos[i] = pos + lanes.increment[i];
+    if (lanes.pos[i] >= 1.0)
+      sums.ended |= uint64_t {1} << i;
   }
   return sums;
 }

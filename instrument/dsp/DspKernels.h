@@ -33,10 +33,12 @@ struct GrainSums
 
 struct DspKernels
 {
-  // For the sounding grains of the 64 slots (bit i of `sounding` for slot i): the interpolated
-  // read of `samples` (no sample when numFrames < 1), the raised-cosine envelope and the pan
-  // gains. Sums the grains' left and right contributions in slot order and advances their pos.
-  GrainSums (*renderGrains)(OndavelGrain* grains, uint64_t sounding, const float* samples, int numFrames);
+  // For the sounding grains (lanes.active): the interpolated read of `samples` (no sample when
+  // numFrames < 1), the raised-cosine envelope and the pan gains. Sums the grains' left and
+  // right contributions and advances their pos; a silent slot keeps its fields. The reference
+  // sums in slot order; the vector targets keep eight running sums, one per slot number modulo
+  // eight, and add those up in one fixed order, so all of them round alike.
+  GrainSums (*renderGrains)(GrainLanes& lanes, const float* samples, int numFrames);
   void (*sin4)(const double* in, double* out);
   void (*exp2x4)(const double* in, double* out);  // 2^in; the reference takes pow(2, in)
 };

@@ -18,23 +18,12 @@ struct V
   static V Broadcast(double value) { return {_mm256_set1_pd(value)}; }
   static V Load(const double* p) { return {_mm256_loadu_pd(p)}; }
   void Store(double* p) const { _mm256_storeu_pd(p, x); }
-  // Each lane's grain as two runs of four fields, transposed into one register per field.
-  static void LoadGrains(const OndavelGrain* grains, V* field)
+  // Lane k set where bit k of `bits` is.
+  static V LaneMask(unsigned bits)
   {
-    for (int run = 0; run < kNumGrainFields; run += 4)
-    {
-      __m256d lane[4];
-      for (int k = 0; k < 4; ++k)
-        lane[k] = _mm256_loadu_pd(&grains[k].pos + run);
-      const __m256d lo01 = _mm256_unpacklo_pd(lane[0], lane[1]);  // f0 of 0, 1; f2 of 0, 1
-      const __m256d hi01 = _mm256_unpackhi_pd(lane[0], lane[1]);  // f1 of 0, 1; f3 of 0, 1
-      const __m256d lo23 = _mm256_unpacklo_pd(lane[2], lane[3]);
-      const __m256d hi23 = _mm256_unpackhi_pd(lane[2], lane[3]);
-      field[run] = {_mm256_permute2f128_pd(lo01, lo23, 0x20)};
-      field[run + 1] = {_mm256_permute2f128_pd(hi01, hi23, 0x20)};
-      field[run + 2] = {_mm256_permute2f128_pd(lo01, lo23, 0x31)};
-      field[run + 3] = {_mm256_permute2f128_pd(hi01, hi23, 0x31)};
-    }
+    const __m256i laneBits = _mm256_set_epi64x(8, 4, 2, 1);
+    const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(bits), laneBits);
+    return {_mm256_castsi256_pd(_mm256_cmpeq_epi64(set, laneBits))};
   }
   // Linear interpolation at p, which lies in 0..lastIndex.
   static V ReadSamples(const float* samples, V p, int lastIndex)

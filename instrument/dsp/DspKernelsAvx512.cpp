@@ -27,33 +27,7 @@ struct V
   static V Broadcast(double value) { return {_mm512_set1_pd(value)}; }
   static V Load(const double* p) { return {_mm512_loadu_pd(p)}; }
   void Store(double* p) const { _mm512_storeu_pd(p, x); }
-  // Each lane's grain as one run of eight fields, transposed into one register per field.
-  static void LoadGrains(const OndavelGrain* grains, V* field)
-  {
-    __m512d r[8];
-    for (int k = 0; k < 8; ++k)
-      r[k] = _mm512_loadu_pd(&grains[k].pos);
-    // An 8 x 8 transpose. t: each 128-bit chunk holds one field of two lanes (even fields in
-    // t[k], odd in t[k + 1]); u: two lanes of fields j and j + 4 for four lanes; then the halves.
-    __m512d t[8];
-    for (int k = 0; k < 8; k += 2)
-    {
-      t[k] = _mm512_unpacklo_pd(r[k], r[k + 1]);
-      t[k + 1] = _mm512_unpackhi_pd(r[k], r[k + 1]);
-    }
-    __m512d u[8];
-    for (int k = 0; k < 8; k += 4)
-      for (int j = 0; j < 2; ++j)
-      {
-        u[k + j] = _mm512_shuffle_f64x2(t[k + j], t[k + j + 2], 0x88);
-        u[k + j + 2] = _mm512_shuffle_f64x2(t[k + j], t[k + j + 2], 0xDD);
-      }
-    for (int j = 0; j < 4; ++j)
-    {
-      field[j] = {_mm512_shuffle_f64x2(u[j], u[j + 4], 0x88)};
-      field[j + 4] = {_mm512_shuffle_f64x2(u[j], u[j + 4], 0xDD)};
-    }
-  }
+  static Mask LaneMask(unsigned bits) { return {static_cast<__mmask8>(bits)}; }
   // Linear interpolation at p, which lies in 0..lastIndex.
   static V ReadSamples(const float* samples, V p, int lastIndex)
   {

@@ -21,17 +21,15 @@ struct V
     _mm_storeu_pd(p, lo);
     _mm_storeu_pd(p + 2, hi);
   }
-  // Each lane's grain in pairs of fields, interleaved into one register per field and half.
-  static void LoadGrains(const OndavelGrain* grains, V* field)
+  // Lane k set where bit k of `bits` is. SSE2 compares 32-bit halves: each lane's two
+  // halves test the same bit.
+  static V LaneMask(unsigned bits)
   {
-    for (int pair = 0; pair < kNumGrainFields; pair += 2)
-    {
-      __m128d lane[4];
-      for (int k = 0; k < 4; ++k)
-        lane[k] = _mm_loadu_pd(&grains[k].pos + pair);
-      field[pair] = {_mm_unpacklo_pd(lane[0], lane[1]), _mm_unpacklo_pd(lane[2], lane[3])};
-      field[pair + 1] = {_mm_unpackhi_pd(lane[0], lane[1]), _mm_unpackhi_pd(lane[2], lane[3])};
-    }
+    const __m128i all = _mm_set1_epi32(static_cast<int>(bits));
+    const __m128i loBits = _mm_set_epi32(2, 2, 1, 1);
+    const __m128i hiBits = _mm_set_epi32(8, 8, 4, 4);
+    return {_mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(all, loBits), loBits)),
+            _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(all, hiBits), hiBits))};
   }
   // Linear interpolation at p, which lies in 0..lastIndex.
   static V ReadSamples(const float* samples, V p, int lastIndex)

@@ -9,7 +9,6 @@ namespace
 {
 constexpr double kPi = std::numbers::pi;
 constexpr uint64_t kAllSlotsActive = ~uint64_t {0};
-static_assert(OndavelCh2Engine::kMaxGrains == 64, "one bit of the slot mask per grain slot");
 constexpr double kMsPerSecond = 1000.0;
 
 // xorshift32 shifts, and the uniform draw built from the top 24 bits of the state.
@@ -81,38 +80,39 @@ void OndavelCh2Engine::StepPlayhead(double pitchHz)
 
 void OndavelCh2Engine::SpawnGrain()
 {
-  if (mActiveSlots == kAllSlotsActive)
+  GrainLanes& lanes = mGrains.lanes;
+  if (lanes.active == kAllSlotsActive)
     return;
-  const int index = std::countr_one(mActiveSlots);
-  mActiveSlots |= uint64_t {1} << index;
-  Grain& grain = mGrains[index];
+  const int index = std::countr_one(lanes.active);
+  lanes.active |= uint64_t {1} << index;
   const double sampleRate = mSampleRate;
 
   // Grain seconds first, then frames: this grouping fixes the length's last bit.
   const double r1 = RandomSigned();
   const double length = AtLeast((mDurationMs / kMsPerSecond) * (1.0 + kDurationSpreadDepth * mDurationSpread * r1) * sampleRate, 1.0);
-  grain.active = true;
-  grain.pos = 0.0;
-  grain.increment = 1.0 / length;
-  grain.pitchHz = ClampOr(mPitchHz, kMinPitchHz, kMaxPitchHz, kUndefinedPitchHz);
-  grain.attack = kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape);
+  lanes.pos[index] = 0.0;
+  lanes.increment[index] = 1.0 / length;
+  const double pitchHz = ClampOr(mPitchHz, kMinPitchHz, kMaxPitchHz, kUndefinedPitchHz);
+  lanes.pitchHz[index] = pitchHz;
+  GrainSlots::SetAttack(lanes, index, kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape));
 
   const double pan = ClampOr(mStereoSpread * RandomSigned(), -1.0, 1.0, 0.0);
   const double angle = (pan + 1.0) * kPanAngleScale;
-  grain.gainL = std::cos(angle);
-  grain.gainR = std::sin(angle);
+  lanes.gainL[index] = std::cos(angle);
+  lanes.gainR[index] = std::sin(angle);
 
   NextRandom();  // a draw that is taken but not used; it keeps the sequence of later draws
 
-  grain.span = 0.0;
+  lanes.span[index] = 0.0;
   const OndavelSample::View sample = ReadSource();
   if (sample.numFrames >= 1)
   {
-    grain.span = AtLeast((grain.pitchHz / kReferencePitchHz) * (length / sampleRate) * sample.sampleRate, 1.0);
+    const double span = AtLeast((pitchHz / kReferencePitchHz) * (length / sampleRate) * sample.sampleRate, 1.0);
+    lanes.span[index] = span;
     // The start is held back so that the whole grain fits before the sample's end.
-    const double last = AtLeast(sample.numFrames - grain.span, 0.0);
+    const double last = AtLeast(sample.numFrames - span, 0.0);
     const double base = std::min(last, mPlayhead);
-    grain.start = base + mJitter * (last * RandomUniform() - base);
+    lanes.start[index] = base + mJitter * (last * RandomUniform() - base);
   }
 
   mLastGrainPan = static_cast<float>(pan);
@@ -169,15 +169,14 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   }
 
   // A grain sounds in the frame in which it ends; one spawned above sounds from this frame on.
-  const int sounding = std::popcount(mActiveSlots);
+  GrainLanes& lanes = mGrains.lanes;
+  const int sounding = std::popcount(lanes.active);
   // A lone grain costs less through the C library than through a vector call; the choice
   // depends on the count alone, so every vector target still gives the same output.
   const DspKernels& grainKernels = sounding > 1 ? *mKernels : DspKernelsFor(DspTarget::kReference);
   const OndavelSample::View sample = ReadSource();
-  const GrainSums sums = grainKernels.renderGrains(mGrains.data(), mActiveSlots, sample.samples, sample.numFrames);
-  mActiveSlots &= ~sums.ended;
-  for (uint64_t pending = sums.ended; pending != 0; pending &= pending - 1)
-    mGrains[std::countr_zero(pending)].active = false;
+  const GrainSums sums = grainKernels.renderGrains(lanes, sample.samples, sample.numFrames);
+  lanes.active &= ~sums.ended;
 
   if (mSource)
     mSource->EndReading();

@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include "instrument/dsp/DspKernels.h"
+#include "instrument/dsp/GrainSlots.h"
 #include "instrument/dsp/RelaxedValue.h"
 #include "instrument/sample/OndavelSample.h"
 
 class OndavelCh2Engine
 {
 public:
-  static constexpr int kMaxGrains = 64;
+  static constexpr int kMaxGrains = kGrainSlots;
   static constexpr int kDelayLineSize = 65536;
   static constexpr int kDelayIndexMask = kDelayLineSize - 1;
   static constexpr uint32_t kDefaultRngSeed = 0x0051EED3;
@@ -54,7 +55,7 @@ public:
   RelaxedValue<double> mDoubling {0.0};
   RelaxedValue<double> mDoublerTimeMs {20.0};
   RelaxedValue<double> mDoublerFeedback {0.0};
-  std::array<Grain, kMaxGrains> mGrains {};
+  GrainSlots mGrains;
   double mPlayhead = 0.0;
   double mSpawnCountdown = 0.0;
   uint32_t mRngState = kDefaultRngSeed;
@@ -66,9 +67,6 @@ public:
   RelaxedValue<float> mLastGrainPan {0.0f};
 
 private:
-  // Bit i is set exactly when mGrains[i].active: the frame visits only sounding slots, in slot
-  // order, instead of testing all 64. Only SpawnGrain and Process change either.
-  uint64_t mActiveSlots = 0;
   const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());
 
   OndavelSample::View ReadSource() const noexcept;

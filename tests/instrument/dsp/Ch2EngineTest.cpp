@@ -1,10 +1,12 @@
 // The granular voice: the random sequence and the first grains it fixes, full slots, the grain
-// fields a spawn derives from its parameters, the level of sounding grains and the doubler mix,
-// and reads that stay inside the published sample whatever the parameter fields hold.
+// fields a spawn derives from its parameters, the level of sounding grains, grains set through
+// their slot records on every target, the doubler mix, and reads that stay inside the published
+// sample whatever the parameter fields hold.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,37 @@ TEST(OndavelCh2Engine, SoundingGrainsAreScaledByOneOverRootN)
     EXPECT_DOUBLE_EQ(f.scopeL, c.expected) << c.grains << " grains";
     EXPECT_EQ(f.scopeR, 0.0);
   }
+}
+
+// Grains written as slot records, at points of their envelopes other than the peak and with an
+// attack other than the one they spawned with: every target renders them as the reference does.
+TEST(OndavelCh2Engine, GrainsSetThroughTheirSlotsRenderAlikeOnEveryTarget)
+{
+  const OndavelCh2Engine::Grain grains[] = {
+    {.active = true, .pos = 0.25, .increment = 0.001, .pitchHz = 440.0, .gainL = 1.0, .gainR = 0.5, .attack = 0.5, .start = 0.0, .span = 100.0},
+    {.active = true, .pos = 0.75, .increment = 0.001, .pitchHz = 440.0, .gainL = 0.5, .gainR = 1.0, .attack = 0.25, .start = 0.0, .span = 100.0},
+    {.active = true, .pos = 0.1, .increment = 0.001, .pitchHz = 440.0, .gainL = 0.8, .gainR = 0.6, .attack = 0.95, .start = 0.0, .span = 100.0},
+  };
+  auto render = [&](DspTarget target) {
+    VoiceWithSample fixture(std::vector<float>(1000, 0.5f));
+    auto& voice = *fixture.voice;
+    voice.SetDspTarget(target);
+    voice.mSpawnCountdown = 1e12;
+    FillSlots(voice, 3);
+    for (int i = 0; i < 3; ++i)
+      voice.mGrains[i] = grains[i];
+    return RunFrame(voice);
+  };
+  const Frame reference = render(DspTarget::kReference);
+  // Envelopes 1, 1 + cos(2 pi / 3) and 1 - cos(pi / 9.5), each on 0.5 * 0.5, over sqrt(3).
+  EXPECT_NEAR(reference.scopeL, (1.0 + 0.5 * 0.5 + 0.8 * (1.0 - std::cos(std::numbers::pi / 9.5))) * 0.25 / std::sqrt(3.0), 1e-15);
+  for (DspTarget target : {DspTarget::kSse2, DspTarget::kAvx2, DspTarget::kAvx512})
+    if (DspTargetRuns(target))
+    {
+      const Frame f = render(target);
+      EXPECT_NEAR(f.scopeL, reference.scopeL, 1e-15) << DspTargetName(target);
+      EXPECT_NEAR(f.scopeR, reference.scopeR, 1e-15) << DspTargetName(target);
+    }
 }
 
 TEST(OndavelCh2Engine, DoublingMixesAtEqualPowerAndTheLinesAlwaysRecord)
