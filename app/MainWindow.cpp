@@ -36,10 +36,7 @@ struct ScreenshotWait
 };
 ScreenshotWait gScreenshotWait;
 
-iplug::IPlugAPP* Plug()
-{
-  return iplug::IPlugAPPHost::sInstance ? iplug::IPlugAPPHost::sInstance->GetPlug() : nullptr;
-}
+iplug::IPlugAPP* Plug() { return iplug::IPlugAPPHost::sInstance ? iplug::IPlugAPPHost::sInstance->GetPlug() : nullptr; }
 
 void OnInitDialog(HWND window)
 {
@@ -98,7 +95,8 @@ EScreenshotWait ScreenshotPageState()
   const iplug::IPlugAPP* plug = iplug::IPlugAPPHost::sInstance->GetPlug();
   if (!plug->GetMissingPage().empty())
   {
-    std::fprintf(stderr, "%s: no screenshot: the page %s was not found\n", kProductName, plug->GetMissingPage().c_str());
+    std::fprintf(stderr, "%s: no screenshot: the page %s was not found\n", kProductName,
+                 plug->GetMissingPage().c_str());
     return EScreenshotWait::kFailed;
   }
   if (gScreenshotWait.drawn)
@@ -116,22 +114,22 @@ void OnCommand(HWND window, unsigned id)
   iplug::IPlugAPPHost* host = iplug::IPlugAPPHost::sInstance.get();
   switch (id)
   {
-  case ID_ABOUT:
-    if (!host->GetPlug()->OnHostRequestingAboutBox())
-      MessageBox(window, OndavelAboutText(), kProductName, MB_OK);
-    break;
-  case ID_PREFERENCES:
-    if (SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), window,
-                        iplug::IPlugAPPHost::PreferencesDlgProc, 0) == IDOK)
-      host->UpdateINI();
-    break;
-  case ID_QUIT: DestroyWindow(window); break;
-  case ID_READ_MANUAL:
-    if (!host->GetPlug()->OnHostRequestingProductHelp())
-      MessageBox(window, "See the manual", kProductName, MB_OK);
-    break;
-  case ID_SAVE_SCREENSHOT: SaveScreenshot(window); break;
-  default: break;
+    case ID_ABOUT:
+      if (!host->GetPlug()->OnHostRequestingAboutBox())
+        MessageBox(window, OndavelAboutText(), kProductName, MB_OK);
+      break;
+    case ID_PREFERENCES:
+      if (SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), window,
+                          iplug::IPlugAPPHost::PreferencesDlgProc, 0) == IDOK)
+        host->UpdateINI();
+      break;
+    case ID_QUIT: DestroyWindow(window); break;
+    case ID_READ_MANUAL:
+      if (!host->GetPlug()->OnHostRequestingProductHelp())
+        MessageBox(window, "See the manual", kProductName, MB_OK);
+      break;
+    case ID_SAVE_SCREENSHOT: SaveScreenshot(window); break;
+    default: break;
   }
 }
 
@@ -169,44 +167,44 @@ INT_PTR iplug::IPlugAPPHost::MainDlgProc(HWND window, UINT msg, WPARAM wParam, L
 {
   switch (msg)
   {
-  case WM_INITDIALOG: OnInitDialog(window); return 1;
-  case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
-  case WM_TIMER:
-    if (wParam != kScreenshotTimerId)
+    case WM_INITDIALOG: OnInitDialog(window); return 1;
+    case WM_COMMAND: OnCommand(window, LOWORD(wParam)); return 0;
+    case WM_TIMER:
+      if (wParam != kScreenshotTimerId)
+        return 0;
+      if (const EScreenshotWait state = ScreenshotPageState(); state != EScreenshotWait::kWaiting)
+      {
+        KillTimer(window, kScreenshotTimerId);
+        if (state == EScreenshotWait::kFailed || !SaveWindowScreenshot(gHWND, sInstance->mScreenshotPath.Get()))
+          gScreenshotFailed = true;
+        DestroyWindow(window);
+      }
       return 0;
-    if (const EScreenshotWait state = ScreenshotPageState(); state != EScreenshotWait::kWaiting)
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_DESTROY: OnDestroy(window); return 0;
+    case WM_SIZE:
     {
-      KillTimer(window, kScreenshotTimerId);
-      if (state == EScreenshotWait::kFailed || !SaveWindowScreenshot(gHWND, sInstance->mScreenshotPath.Get()))
-        gScreenshotFailed = true;
-      DestroyWindow(window);
-    }
-    return 0;
-  case WM_CLOSE: DestroyWindow(window); return 0;
-  case WM_DESTROY: OnDestroy(window); return 0;
-  case WM_SIZE:
-  {
-    const unsigned type = LOWORD(wParam);
-    if (type != SIZE_RESTORED && type != SIZE_MAXIMIZED)
-      return 0;
-    if (iplug::IPlugAPP* plug = Plug(); plug && plug->GetHostResizeEnabled())
-    {
-      RECT client{};
-      GetClientRect(window, &client);
-      plug->OnParentWindowResize(client.right, client.bottom);
-    }
-    return 1;
-  }
-  case WM_GETMINMAXINFO:
-  {
-    iplug::IPlugAPP* plug = Plug();
-    if (!plug)
+      const unsigned type = LOWORD(wParam);
+      if (type != SIZE_RESTORED && type != SIZE_MAXIMIZED)
+        return 0;
+      if (iplug::IPlugAPP* plug = Plug(); plug && plug->GetHostResizeEnabled())
+      {
+        RECT client{};
+        GetClientRect(window, &client);
+        plug->OnParentWindowResize(client.right, client.bottom);
+      }
       return 1;
-    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-    info->ptMinTrackSize = {plug->GetMinWidth(), plug->GetMinHeight()};
-    info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
-    return 0;
-  }
-  default: return 0;
+    }
+    case WM_GETMINMAXINFO:
+    {
+      iplug::IPlugAPP* plug = Plug();
+      if (!plug)
+        return 1;
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = {plug->GetMinWidth(), plug->GetMinHeight()};
+      info->ptMaxTrackSize = {plug->GetMaxWidth(), plug->GetMaxHeight()};
+      return 0;
+    }
+    default: return 0;
   }
 }

@@ -164,19 +164,19 @@ extern "C" INT_PTR SWELLAppMain(int msg, INT_PTR parm1, INT_PTR parm2)
 {
   switch (msg)
   {
-  case kSwellAppMsgLoad: OnLoad(); break;
-  case kSwellAppMsgLaunched: OnLaunched(); break;
-  case kSwellAppMsgTerminate:
-    if (gHWND)
-      DestroyWindow(gHWND);
-    break;
-  case kSwellAppMsgCommand:
-    if (gHWND && (static_cast<uintptr_t>(parm1) & kCommandIdMask))
-      SendMessage(gHWND, WM_COMMAND, static_cast<uintptr_t>(parm1) & kCommandIdMask, 0);
-    break;
-  case kSwellAppMsgKey:
-    return ForwardKey(reinterpret_cast<const SwellAppKeyMessage*>(parm1), reinterpret_cast<const void*>(parm2));
-  default: break;
+    case kSwellAppMsgLoad: OnLoad(); break;
+    case kSwellAppMsgLaunched: OnLaunched(); break;
+    case kSwellAppMsgTerminate:
+      if (gHWND)
+        DestroyWindow(gHWND);
+      break;
+    case kSwellAppMsgCommand:
+      if (gHWND && (static_cast<uintptr_t>(parm1) & kCommandIdMask))
+        SendMessage(gHWND, WM_COMMAND, static_cast<uintptr_t>(parm1) & kCommandIdMask, 0);
+      break;
+    case kSwellAppMsgKey:
+      return ForwardKey(reinterpret_cast<const SwellAppKeyMessage*>(parm1), reinterpret_cast<const void*>(parm2));
+    default: break;
   }
   return 0;
 }

@@ -101,12 +101,25 @@ void SWELL__dlg_cf__IDD_DIALOG_PREF(HWND window, int flags)
   SWELL_GenerateDialogFromList(kPrefRows, static_cast<int>(std::size(kPrefRows)));
 }
 
-void __swell_menu_cf__IDR_MENU1(HMENU menu) { SWELL_GenerateMenuFromList(menu, kMenuRows, static_cast<int>(std::size(kMenuRows))); }
+void __swell_menu_cf__IDR_MENU1(HMENU menu)
+{
+  SWELL_GenerateMenuFromList(menu, kMenuRows, static_cast<int>(std::size(kMenuRows)));
+}
 
-SWELL_DialogResourceIndex gPrefRecord = {MAKEINTRESOURCE(IDD_DIALOG_PREF), "Preferences", kPrefFlags,
-                                         SWELL__dlg_cf__IDD_DIALOG_PREF, kPrefWidth, kPrefHeight, nullptr};
-SWELL_DialogResourceIndex gMainRecord = {MAKEINTRESOURCE(IDD_DIALOG_MAIN), "Ondavel", kMainFlags,
-                                         SWELL__dlg_cf__IDD_DIALOG_MAIN, kMainWidth, kMainHeight, nullptr};
+SWELL_DialogResourceIndex gPrefRecord = {MAKEINTRESOURCE(IDD_DIALOG_PREF),
+                                         "Preferences",
+                                         kPrefFlags,
+                                         SWELL__dlg_cf__IDD_DIALOG_PREF,
+                                         kPrefWidth,
+                                         kPrefHeight,
+                                         nullptr};
+SWELL_DialogResourceIndex gMainRecord = {MAKEINTRESOURCE(IDD_DIALOG_MAIN),
+                                         "Ondavel",
+                                         kMainFlags,
+                                         SWELL__dlg_cf__IDD_DIALOG_MAIN,
+                                         kMainWidth,
+                                         kMainHeight,
+                                         nullptr};
 SWELL_MenuResourceIndex gMenuRecord = {MAKEINTRESOURCE(IDR_MENU1), __swell_menu_cf__IDR_MENU1, nullptr};
 
 // Pushed in this order, the dialog list reads the main window, then Preferences.

@@ -5,7 +5,7 @@
 
 void OndavelAUViewController::LoadView()
 {
-  auto container = std::make_shared<OndavelAUContainerView>(auv3::Rect {{}, {kContainerWidth, kContainerHeight}});
+  auto container = std::make_shared<OndavelAUContainerView>(auv3::Rect{{}, {kContainerWidth, kContainerHeight}});
   container->SetAutoresizingMask(kViewAutoresizingMask);
   std::weak_ptr<OndavelAUViewController> weakSelf =
     std::static_pointer_cast<OndavelAUViewController>(weak_from_this().lock());
@@ -16,8 +16,9 @@ void OndavelAUViewController::LoadView()
   SetView(std::move(container));
 }
 
-std::shared_ptr<auv3::IPlugAUAudioUnit> OndavelAUViewController::CreateAudioUnitWithComponentDescription(
-  const auv3::AudioComponentDescription& description, auv3::Error* outError)
+std::shared_ptr<auv3::IPlugAUAudioUnit>
+OndavelAUViewController::CreateAudioUnitWithComponentDescription(const auv3::AudioComponentDescription& description,
+                                                                 auv3::Error* outError)
 {
   mAudioUnit = auv3::IPlugAUAudioUnit::InitWithComponentDescription<OndavelAudioUnit>(description, outError);
   if (mAudioUnit)
@@ -33,7 +34,7 @@ void OndavelAUViewController::FinishAudioUnitCreation()
 {
   if (!mAudioUnit)
     return;
-  const auv3::Size editorSize {static_cast<double>(mAudioUnit->Width()), static_cast<double>(mAudioUnit->Height())};
+  const auv3::Size editorSize{static_cast<double>(mAudioUnit->Width()), static_cast<double>(mAudioUnit->Height())};
   const std::shared_ptr<auv3::View>& view = GetView();
   SetPreferredContentSize(editorSize);
   if (!view->IsInWindow())

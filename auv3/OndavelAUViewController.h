@@ -27,8 +27,9 @@ public:
 
   // The new audio unit, or null with the initializer's error. Queues the view work for a new
   // audio unit on the main queue (which keeps the controller alive until it has run).
-  std::shared_ptr<auv3::IPlugAUAudioUnit> CreateAudioUnitWithComponentDescription(
-    const auv3::AudioComponentDescription& description, auv3::Error* outError) override;
+  std::shared_ptr<auv3::IPlugAUAudioUnit>
+  CreateAudioUnitWithComponentDescription(const auv3::AudioComponentDescription& description,
+                                          auv3::Error* outError) override;
 
   // Opens the editor in the view unless one is open or there is no audio unit, and reports
   // the view's size.

@@ -40,7 +40,7 @@ constexpr int kMaxJSStringLength = 0x40000;
 
 constexpr int kSpectrumFFTSize = 1024;
 constexpr int kSpectrumOverlap = 1;
-constexpr double kSpectrumMinThresholdDb = -100.0;   // no threshold: every packet is passed on
+constexpr double kSpectrumMinThresholdDb = -100.0; // no threshold: every packet is passed on
 
 iplug::Config MakeConfig()
 {
@@ -95,7 +95,7 @@ void DeclareParam(iplug::IParam& param, const OndavelParamSpec& row)
       break;
   }
 }
-}  // namespace
+} // namespace
 
 Ondavel::Ondavel(const iplug::InstanceInfo& info)
   : OndavelBase(info, MakeConfig())

@@ -122,15 +122,15 @@ public:
   OndavelCh1Engine mCh1;
   OndavelSample mSample;
   OndavelCh2Engine mCh2;
-  RelaxedValue<bool> mMute {false};
+  RelaxedValue<bool> mMute{false};
   double mFadeGain = 1.0;
-  std::array<double, kMonoBufferSize> mMonoBuffer {};
+  std::array<double, kMonoBufferSize> mMonoBuffer{};
   SpectrumSender mSpectrumSender;
   bool mWebContentLoaded = false;
   // Written by the audio thread and read by the idle loop: whole values, no lock.
-  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferL {};
-  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferR {};
-  std::atomic<int> mScopeWritePos {0};
+  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferL{};
+  std::array<std::atomic<float>, kScopeRingSize> mScopeBufferR{};
+  std::atomic<int> mScopeWritePos{0};
   WDL_String mUIStateText;
   WDL_String mRestoredUIStateText;
   WDL_String mSamplePath;
@@ -146,14 +146,14 @@ public:
   // The processor time the autosave throttle reads; tests put their own clock here.
   double (*mProcessorTimeMs)() = &OndavelProcessorTimeMs;
 #else
-  mutable WDL_Mutex mStateMutex;   // see LockStateTexts
+  mutable WDL_Mutex mStateMutex; // see LockStateTexts
 
   // Moments at which a host thread may call in while the main thread or another host call is
   // half-way; tests place a host call here to land it at that moment.
   enum class EHostCallPoint
   {
-    kStateTextsRead,   // a restore has read the texts of its chunk, not yet its values
-    kSampleFileRead,   // a sample load has read its file, not yet recorded its path
+    kStateTextsRead, // a restore has read the texts of its chunk, not yet its values
+    kSampleFileRead, // a sample load has read its file, not yet recorded its path
   };
   std::function<void(EHostCallPoint)> mHostCallPointForTests;
 #endif
@@ -162,7 +162,11 @@ private:
   void StoreVoiceField(EVoiceField field, double value);
 
   // Page protocol and idle pump helpers.
-  enum class EFailedLoad { kForgetPath, kKeepPath };
+  enum class EFailedLoad
+  {
+    kForgetPath,
+    kKeepPath
+  };
   // `generation` is the restore generation at the time the path was chosen.
   void LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation);
   // Sets mSamplePath unless a restore came after `generation` was read.

@@ -24,7 +24,7 @@ double NextFadeGain(double gain, double target, double coefficient)
   const double next = gain + (target - gain) * coefficient;
   return std::fabs(target - next) < kFadeSnapDistance || next == gain ? target : next;
 }
-}  // namespace
+} // namespace
 
 void Ondavel::ProcessBlock(double** /*inputs*/, double** outputs, int nFrames)
 {

@@ -19,7 +19,7 @@ constexpr const char* kAutoStateFolderName = "Ondavel";
 constexpr const char* kAutoStateFileSuffix = "\\autosave.ondavel";
 constexpr double kMsPerSecond = 1000.0;
 constexpr double kAutoSaveIntervalMs = 1000.0;
-}  // namespace
+} // namespace
 
 double OndavelProcessorTimeMs() { return static_cast<double>(std::clock()) * kMsPerSecond / CLOCKS_PER_SEC; }
 

@@ -14,7 +14,7 @@ bool Refuse(const std::string& reason)
   std::fprintf(stderr, "Ondavel: %s\n", reason.c_str());
   return false;
 }
-}  // namespace
+} // namespace
 
 bool OndavelWriteChunkToFile(const char* path, const iplug::IByteChunk& chunk)
 {

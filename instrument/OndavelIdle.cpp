@@ -60,8 +60,7 @@ void Ondavel::RunPendingDialog()
       if (OndavelMacBrowseFile(false, kFileKindSample, path))
         LoadCh2SampleFromUTF8Path(path.Get());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -40,7 +40,7 @@ void ShowDownloadStatus(iplug::IWebView& view, const char* format, const char* p
   status.SetFormatted(kMaxStatusTextLength, format, path ? path : "");
   view.LoadHTML(iplug::EscapeHTML(status.Get()).c_str());
 }
-}  // namespace
+} // namespace
 
 bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* pData)
 {
@@ -50,16 +50,15 @@ bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* p
     case kMsgTagSampleData:
     {
       const uint64_t generation = RestoreGeneration();
-      const bool loaded = size > 0 && mSample.Publish(static_cast<const unsigned char*>(pData), static_cast<unsigned long>(size));
+      const bool loaded =
+        size > 0 && mSample.Publish(static_cast<const unsigned char*>(pData), static_cast<unsigned long>(size));
       SendSampleLoaded(loaded);
       // A sample that arrived as bytes has no path to reload it from.
       if (loaded)
         SetSamplePathUnlessRestored(generation, "");
       return true;
     }
-    case kMsgTagBrowseSample:
-      mPendingDialog = kPendingDialogOpenSample;
-      return true;
+    case kMsgTagBrowseSample: mPendingDialog = kPendingDialogOpenSample; return true;
     case kMsgTagUIState:
     {
       const char* text = static_cast<const char*>(pData);
@@ -75,17 +74,10 @@ bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* p
 #endif
       return true;
     }
-    case kMsgTagSaveProject:
-      mPendingDialog = kPendingDialogSaveProject;
-      return true;
-    case kMsgTagOpenProject:
-      mPendingDialog = kPendingDialogOpenProject;
-      return true;
-    case kMsgTagOpenWebPage:
-      MacOpenURL(kProductPageURL);
-      return true;
-    default:
-      return false;
+    case kMsgTagSaveProject: mPendingDialog = kPendingDialogSaveProject; return true;
+    case kMsgTagOpenProject: mPendingDialog = kPendingDialogOpenProject; return true;
+    case kMsgTagOpenWebPage: MacOpenURL(kProductPageURL); return true;
+    default: return false;
   }
 }
 

@@ -8,11 +8,11 @@ namespace
 constexpr double kPercent = 100.0;
 
 constexpr double kMovementMinHz = 0.02;
-constexpr double kMovementSpan = 50.0;   // ratio of the fastest to the slowest vibrato rate
+constexpr double kMovementSpan = 50.0; // ratio of the fastest to the slowest vibrato rate
 
 constexpr double kPitchUnityHz = 440.0;
 constexpr double kPitchMinFactor = 0.05;
-constexpr double kPitchFloorHz = 22.0;   // kPitchUnityHz x kPitchMinFactor
+constexpr double kPitchFloorHz = 22.0; // kPitchUnityHz x kPitchMinFactor
 constexpr double kPitchMaxFactor = 4.0;
 
 constexpr double kSwitchThreshold = 0.5;
@@ -27,7 +27,7 @@ double Clamp(double x, double lo, double hi)
     return lo;
   return x;
 }
-}  // namespace
+} // namespace
 
 double MapParamValue(const OndavelParamSpec& row, double v, double normalized)
 {
@@ -38,14 +38,10 @@ double MapParamValue(const OndavelParamSpec& row, double v, double normalized)
   switch (m.kind)
   {
     case EParamMapping::kNone:
-    case EParamMapping::kCopy:
-      return v;
-    case EParamMapping::kFraction:
-      return Clamp(v / kPercent, m.lo, m.hi);
-    case EParamMapping::kClamp:
-      return Clamp(v, m.lo, m.hi);
-    case EParamMapping::kAtLeast:
-      return std::fmax(v, m.lo);
+    case EParamMapping::kCopy: return v;
+    case EParamMapping::kFraction: return Clamp(v / kPercent, m.lo, m.hi);
+    case EParamMapping::kClamp: return Clamp(v, m.lo, m.hi);
+    case EParamMapping::kAtLeast: return std::fmax(v, m.lo);
     case EParamMapping::kMovement:
     {
       const double x = v / kPercent;
@@ -62,8 +58,7 @@ double MapParamValue(const OndavelParamSpec& row, double v, double normalized)
     }
     case EParamMapping::kEnumIndex:
       return static_cast<double>(static_cast<int>(normalized * (row.nTexts - 1) + kEnumRounding));
-    case EParamMapping::kSwitch:
-      return v >= kSwitchThreshold ? 1.0 : 0.0;
+    case EParamMapping::kSwitch: return v >= kSwitchThreshold ? 1.0 : 0.0;
   }
   return v;
 }

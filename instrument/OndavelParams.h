@@ -70,30 +70,57 @@ enum EParams
 // Parameters above this index only style the page's visualisations; no sound depends on them.
 constexpr int kLastSoundParam = kMute;
 
-enum class EParamInit { kDouble, kFrequency, kEnum, kBool };
-enum class EParamShape { kLinear, kExp };
+enum class EParamInit
+{
+  kDouble,
+  kFrequency,
+  kEnum,
+  kBool
+};
+enum class EParamShape
+{
+  kLinear,
+  kExp
+};
 
 // How a sound parameter's value v becomes its field's value.
 enum class EParamMapping
 {
-  kNone,       // visual parameter: no field
-  kCopy,       // v unchanged
-  kFraction,   // clamp(v / 100, lo, hi)
-  kClamp,      // clamp(v, lo, hi)
-  kAtLeast,    // fmax(v, lo)
-  kMovement,   // vibrato rate: 0.02 Hz at 0 %, 1 Hz at 100 %, exponential in between
-  kPitch,      // 440 x playback factor, the factor being v / 100 + 1, at least 0.05, at most 4
-  kEnumIndex,  // row of an enumeration, from the framework's normalised value
-  kSwitch,     // on when v >= 0.5
+  kNone,      // visual parameter: no field
+  kCopy,      // v unchanged
+  kFraction,  // clamp(v / 100, lo, hi)
+  kClamp,     // clamp(v, lo, hi)
+  kAtLeast,   // fmax(v, lo)
+  kMovement,  // vibrato rate: 0.02 Hz at 0 %, 1 Hz at 100 %, exponential in between
+  kPitch,     // 440 x playback factor, the factor being v / 100 + 1, at least 0.05, at most 4
+  kEnumIndex, // row of an enumeration, from the framework's normalised value
+  kSwitch,    // on when v >= 0.5
 };
 
 // The single whole value that each sound parameter writes.
 enum class EVoiceField
 {
   kNoField,
-  kCh1Gain, kCh1RootFreq, kCh1Chord, kCh1Detune, kCh1LFORate, kCh1Cutoff, kCh1Resonance, kCh1Inversion,
-  kCh2Volume, kCh2Density, kCh2DurationMs, kCh2PitchHz, kCh2EnvShape, kCh2DensitySpread,
-  kCh2DurationSpread, kCh2StereoSpread, kCh2Jitter, kCh2Doubling, kCh2DoublerTimeMs, kCh2DoublerFeedback,
+  kCh1Gain,
+  kCh1RootFreq,
+  kCh1Chord,
+  kCh1Detune,
+  kCh1LFORate,
+  kCh1Cutoff,
+  kCh1Resonance,
+  kCh1Inversion,
+  kCh2Volume,
+  kCh2Density,
+  kCh2DurationMs,
+  kCh2PitchHz,
+  kCh2EnvShape,
+  kCh2DensitySpread,
+  kCh2DurationSpread,
+  kCh2StereoSpread,
+  kCh2Jitter,
+  kCh2Doubling,
+  kCh2DoublerTimeMs,
+  kCh2DoublerFeedback,
   kMute,
 };
 
@@ -105,7 +132,7 @@ struct OndavelParamMapping
   EVoiceField field = EVoiceField::kNoField;
   double lo = 0.0;
   double hi = 0.0;
-  double nanValue = kParamNaN;   // written instead when v is NaN
+  double nanValue = kParamNaN; // written instead when v is NaN
 };
 
 constexpr int kMaxParamTexts = 5;
@@ -187,7 +214,8 @@ inline constexpr std::array<OndavelParamSpec, kNumParams> kTable = {{
   Percent("Ch2 Jitter", 35, Fraction(kCh2Jitter, kHalf)),
   Percent("Ch2 Doubling", 0, Fraction(kCh2Doubling, kHalf)),
   Double("Ch2 Dbl Time", 20, 10, 150, 0.1, "ms", kExp, {kClamp, kCh2DoublerTimeMs, 10, 150, kDblTimeNaN}),
-  Double("Ch2 Dbl Feedback", 0, 0, 95, 0.01, "%", kLinear, Fraction(kCh2DoublerFeedback, kDblFeedbackNaN, kDblFeedbackMax)),
+  Double("Ch2 Dbl Feedback", 0, 0, 95, 0.01, "%", kLinear,
+         Fraction(kCh2DoublerFeedback, kDblFeedbackNaN, kDblFeedbackMax)),
   Bool("Mute", 0, {kSwitch, EVoiceField::kMute, 0, 0, 0}),
   Bool("Spectrum Show", 1),
   Double("Spectrum Brightness", 1, 0, 2.5, 0.01),
@@ -224,7 +252,7 @@ inline constexpr std::array<OndavelParamSpec, kNumParams> kTable = {{
   Bool("Background Nebula Show", 1),
   Double("Background Nebula Brightness", 1, 0, 2, 0.01),
 }};
-}  // namespace ondavel_params_detail
+} // namespace ondavel_params_detail
 
 inline constexpr const std::array<OndavelParamSpec, kNumParams>& kParamSpecs = ondavel_params_detail::kTable;
 

@@ -4,17 +4,17 @@
 
 enum EMsgTags
 {
-  kMsgTagSampleData = 0,        // page -> instrument: the bytes of a whole audio file
-  kMsgTagSampleLoaded = 1,      // instrument -> page: 1 byte, 1 = loaded, 0 = failed
-  kMsgTagGrainReport = 2,       // instrument -> page: int32 count, float32 pan
-  kMsgTagBrowseSample = 3,      // page -> instrument: open the sample panel
-  kMsgTagSampleName = 4,        // instrument -> page: UTF-8 file name
-  kMsgTagUIState = 5,           // page -> instrument: the page's own state text
-  kMsgTagRestoredUIState = 6,   // instrument -> page: the page state of a restored state
-  kMsgTagSaveProject = 7,       // page -> instrument: open the save panel for projects
-  kMsgTagOpenProject = 8,       // page -> instrument: open the open panel for projects
-  kMsgTagScope = 9,             // instrument -> page: 1600 left then 1600 right float32
-  kMsgTagOpenWebPage = 14,      // page -> instrument: open the product page in the browser
+  kMsgTagSampleData = 0,      // page -> instrument: the bytes of a whole audio file
+  kMsgTagSampleLoaded = 1,    // instrument -> page: 1 byte, 1 = loaded, 0 = failed
+  kMsgTagGrainReport = 2,     // instrument -> page: int32 count, float32 pan
+  kMsgTagBrowseSample = 3,    // page -> instrument: open the sample panel
+  kMsgTagSampleName = 4,      // instrument -> page: UTF-8 file name
+  kMsgTagUIState = 5,         // page -> instrument: the page's own state text
+  kMsgTagRestoredUIState = 6, // instrument -> page: the page state of a restored state
+  kMsgTagSaveProject = 7,     // page -> instrument: open the save panel for projects
+  kMsgTagOpenProject = 8,     // page -> instrument: open the open panel for projects
+  kMsgTagScope = 9,           // instrument -> page: 1600 left then 1600 right float32
+  kMsgTagOpenWebPage = 14,    // page -> instrument: open the product page in the browser
 };
 
 enum ECtrlTags
@@ -28,6 +28,6 @@ constexpr int kMsgTagParamDescription = -1;
 constexpr int kSampleLoadedBytes = 1;
 constexpr int kGrainReportBytes = 8;
 constexpr int kScopeFrames = 1600;
-constexpr int kScopeBytes = 2 * kScopeFrames * 4;   // 12800
+constexpr int kScopeBytes = 2 * kScopeFrames * 4; // 12800
 constexpr int kSpectrumBins = 512;
-constexpr int kSpectrumFrameBytes = 12 + 2 * kSpectrumBins * 4;   // 4108
+constexpr int kSpectrumFrameBytes = 12 + 2 * kSpectrumBins * 4; // 4108

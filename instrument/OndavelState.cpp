@@ -85,7 +85,7 @@ void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos, RestoredTexts& tex
     TakeText(chunk, pos, pathLength, texts.samplePath);
   Skip(chunk, pos, pathLength);
 }
-}  // namespace
+} // namespace
 
 WDL_MutexLock Ondavel::LockStateTexts() const
 {
@@ -184,7 +184,8 @@ bool OndavelMapStateSamplePath(const iplug::IByteChunk& in, iplug::IByteChunk& o
     return false;
   const int pathLengthPos = pos;
   const uint32_t pathLength = ReadUInt32(in, pathLengthPos);
-  if (pathLength < 1 || pathLength > kMaxSamplePathBytes || !Holds(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength))
+  if (pathLength < 1 || pathLength > kMaxSamplePathBytes ||
+      !Holds(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength))
     return false;
   WDL_String path;
   TakeText(in, pathLengthPos + static_cast<int>(kLengthBytes), pathLength, path);

@@ -8,16 +8,13 @@
 
 namespace
 {
-std::shared_ptr<auv3::AUViewController> MakeOndavelController()
-{
-  return std::make_shared<OndavelAUViewController>();
-}
+std::shared_ptr<auv3::AUViewController> MakeOndavelController() { return std::make_shared<OndavelAUViewController>(); }
 
 bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& out, const lv2::PathMap& map)
 {
   return OndavelMapStateSamplePath(in, out, map);
 }
-}  // namespace
+} // namespace
 
 const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavelController, &RewriteOndavelStatePaths};
 

@@ -16,7 +16,7 @@ bool WriteText(const std::string& path, const std::string& text)
   out.close();
   return static_cast<bool>(out);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: %s BUNDLE_FOLDER\n", argv[0]);
     return 2;
   }
-  const std::unique_ptr<iplug::IPlugAPIBase> plug(iplug::MakePlug(iplug::InstanceInfo {}));
+  const std::unique_ptr<iplug::IPlugAPIBase> plug(iplug::MakePlug(iplug::InstanceInfo{}));
   const std::string folder = argv[1];
   if (!WriteText(folder + "/manifest.ttl", lv2::ManifestTurtle(*plug, kOndavelBundleNames)) ||
       !WriteText(folder + "/" + kOndavelBundleNames.description, lv2::PluginTurtle(*plug, kOndavelBundleNames)))

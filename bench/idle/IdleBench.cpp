@@ -53,11 +53,12 @@ void BM_IdleTick(benchmark::State& state)
     plug.OnIdle();
     scripts += view->scripts.size();
   }
-  state.counters["scripts_per_tick"] = benchmark::Counter(static_cast<double>(scripts), benchmark::Counter::kAvgIterations);
+  state.counters["scripts_per_tick"] =
+    benchmark::Counter(static_cast<double>(scripts), benchmark::Counter::kAvgIterations);
   plug.CloseWindow();
   iplug::SetWebViewBackendFactory(nullptr);
 }
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -30,9 +30,9 @@ using namespace ondavel_test;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlockFrames = 64;
-constexpr int kBlocksPerIteration = 75;   // 100 ms of audio
+constexpr int kBlocksPerIteration = 75; // 100 ms of audio
 constexpr int kSampleFrames = 10 * 48000;
-constexpr int kWarmUpBlocks = 1500;       // two seconds: the grain slots reach a steady load
+constexpr int kWarmUpBlocks = 1500; // two seconds: the grain slots reach a steady load
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -47,7 +47,7 @@ int SoundingGrains(const Ondavel& plug)
 // The library calls of `frames` frames with `grains` sounding grains, on varying arguments.
 double Floor(int frames, int grains, double& phase)
 {
-  constexpr double kStep = 0.6180339887498949;   // an irrational step keeps the arguments moving
+  constexpr double kStep = 0.6180339887498949; // an irrational step keeps the arguments moving
   double sum = 0.0;
   for (int i = 0; i < frames; ++i)
   {
@@ -65,8 +65,8 @@ double Floor(int frames, int grains, double& phase)
       sum += std::cos(2.0 * std::numbers::pi * (phase + 0.01 * g));
     sum += std::sin(2.0 * std::numbers::pi * phase) + std::sin(2.0 * std::numbers::pi * phase + 2.0943951);
     sum += std::sqrt(phase + 1.0) + std::sqrt(phase + 2.0);
-    sum += std::tanh(phase - 0.3) + std::tanh(phase - 0.7);   // the doubler's feedback
-    sum += std::tanh(phase * 1.5) + std::tanh(-phase * 1.2);  // the soft clip per side
+    sum += std::tanh(phase - 0.3) + std::tanh(phase - 0.7);  // the doubler's feedback
+    sum += std::tanh(phase * 1.5) + std::tanh(-phase * 1.2); // the soft clip per side
   }
   sum += std::exp(-1.0 / (0.008 * kRate + phase));
   return sum;
@@ -155,7 +155,7 @@ void BM_UnserializeState(benchmark::State& state)
 }
 
 BENCHMARK(BM_UnserializeState)->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -166,8 +166,9 @@ int main(int argc, char** argv)
       continue;
     const std::string suffix = std::string("/") + DspTargetName(target);
     for (bool worstCase : {false, true})
-      benchmark::RegisterBenchmark(((worstCase ? "BM_ProcessBlock/worst_case" : "BM_ProcessBlock/defaults") + suffix).c_str(),
-                                   BM_ProcessBlock, target, worstCase)
+      benchmark::RegisterBenchmark(
+        ((worstCase ? "BM_ProcessBlock/worst_case" : "BM_ProcessBlock/defaults") + suffix).c_str(), BM_ProcessBlock,
+        target, worstCase)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }

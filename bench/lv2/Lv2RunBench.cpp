@@ -24,13 +24,13 @@ namespace
 using namespace ondavel_test;
 
 constexpr double kRate = 48000.0;
-constexpr int kFramesPerIteration = 4800;   // 100 ms of audio
-constexpr int kWarmUpFrames = 96000;        // two seconds: the grain slots reach a steady load
+constexpr int kFramesPerIteration = 4800; // 100 ms of audio
+constexpr int kWarmUpFrames = 96000;      // two seconds: the grain slots reach a steady load
 
 // This thread's processor time: other work on a busy machine does not count.
 double ThreadSeconds()
 {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
@@ -68,14 +68,14 @@ struct HostedPlugin
   ~HostedPlugin() { descriptor->cleanup(handle); }
 
   test_support::UridMap urids;
-  LV2_Feature mapFeature {LV2_URID__map, urids.MapFeature()};
-  std::array<const LV2_Feature*, 2> features {};
+  LV2_Feature mapFeature{LV2_URID__map, urids.MapFeature()};
+  std::array<const LV2_Feature*, 2> features{};
   const LV2_Descriptor* descriptor = lv2_descriptor(0);
   LV2_Handle handle = nullptr;
   Ondavel* plug = nullptr;
-  std::array<std::vector<float>, 2> outputs {std::vector<float>(8192), std::vector<float>(8192)};
-  std::array<float, kNumParams> controls {};
-  alignas(LV2_Atom_Sequence) std::array<uint8_t, 256> midi {};
+  std::array<std::vector<float>, 2> outputs{std::vector<float>(8192), std::vector<float>(8192)};
+  std::array<float, kNumParams> controls{};
+  alignas(LV2_Atom_Sequence) std::array<uint8_t, 256> midi{};
 };
 
 void BM_RunAgainstProcessBlock(benchmark::State& state)
@@ -129,6 +129,6 @@ void BM_RunAgainstProcessBlock(benchmark::State& state)
   state.counters["run_realtime"] = kFramesPerIteration * static_cast<double>(state.iterations()) / kRate / runTime;
 }
 BENCHMARK(BM_RunAgainstProcessBlock)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

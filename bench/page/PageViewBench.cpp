@@ -34,14 +34,15 @@
 namespace
 {
 
-constexpr double kWarmupSeconds = 2.0;   // load, first layout, trails filled
+constexpr double kWarmupSeconds = 2.0; // load, first layout, trails filled
 constexpr double kMeasureSeconds = 6.0;
-constexpr const char* kWebProcessName = "WebKitWebProces";   // /proc truncates names to 15 characters
+constexpr const char* kWebProcessName = "WebKitWebProces"; // /proc truncates names to 15 characters
 
 // The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
 // canvas as the script draws), as the page reports it; pages that do not report it give 0.
-constexpr const char* kFramesQuery = "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
-                                     " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
+constexpr const char* kFramesQuery =
+  "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
+  " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
 
 // Records the time of every animation frame; the bench reads and resets the list.
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
@@ -88,7 +89,7 @@ double WebProcessesCpuMs()
     if (pid > 0 && ReadProcessStat(pid, cpu, &ppid, &name))
     {
       parents[pid] = ppid;
-      stats[pid] = { name, cpu };
+      stats[pid] = {name, cpu};
     }
   }
   if (proc)
@@ -179,7 +180,8 @@ private:
   void OnPaint(GtkWidget* widget, cairo_t* cr)
   {
     mPaints++;
-    const double viewArea = static_cast<double>(gtk_widget_get_allocated_width(widget)) * gtk_widget_get_allocated_height(widget);
+    const double viewArea =
+      static_cast<double>(gtk_widget_get_allocated_width(widget)) * gtk_widget_get_allocated_height(widget);
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     if (clip->status == CAIRO_STATUS_SUCCESS && viewArea > 0)
     {
@@ -221,7 +223,8 @@ private:
     self->mHostCpuMs = SelfCpuMs() - self->mHostCpuMs;
     self->mPaintCount = self->mPaints;
     self->mMeanPaintedShare = self->mPaints > 0 ? self->mPaintedShare / self->mPaints : 0;
-    webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps, self);
+    webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps,
+                                        self);
     return G_SOURCE_REMOVE;
   }
 

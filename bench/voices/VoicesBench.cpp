@@ -30,13 +30,14 @@ constexpr double kRate = 48000.0;
 constexpr int kBlockFrames = 4800;
 constexpr uint32_t kSampleFileRate = 44100;
 constexpr int kSampleSeconds = 10;
-constexpr int kWarmUpFrames = 96000;  // long enough for the grain slots to reach a steady load
+constexpr int kWarmUpFrames = 96000; // long enough for the grain slots to reach a steady load
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Runs vector, reference and floor blocks in turn (so all see the same machine state) and reports.
 template <typename VoiceBlock, typename ReferenceBlock, typename FloorBlock>
-void MeasureAgainstFloor(benchmark::State& state, DspTarget target, VoiceBlock runVoice, ReferenceBlock runReference, FloorBlock runFloor)
+void MeasureAgainstFloor(benchmark::State& state, DspTarget target, VoiceBlock runVoice, ReferenceBlock runReference,
+                         FloorBlock runFloor)
 {
   double voiceSeconds = 0.0;
   double referenceSeconds = 0.0;
@@ -141,9 +142,11 @@ void BM_ChordVoice(benchmark::State& state, DspTarget target, double cutoffHz, d
 std::unique_ptr<OndavelSample> MakeNoiseAndSineSample()
 {
   constexpr double kToneHz = 220.0;
-  const std::vector<float> samples = ondavel_test::NoiseAndSine(kSampleFileRate * kSampleSeconds, kSampleFileRate, kToneHz, 1);
+  const std::vector<float> samples =
+    ondavel_test::NoiseAndSine(kSampleFileRate * kSampleSeconds, kSampleFileRate, kToneHz, 1);
   auto sample = std::make_unique<OndavelSample>();
-  const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kSampleFileRate, samples);
+  const std::vector<unsigned char> wav =
+    test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kSampleFileRate, samples);
   if (!sample->Publish(wav.data(), wav.size()))
     return nullptr;
   return sample;
@@ -232,10 +235,12 @@ void BM_GranularVoice(benchmark::State& state, DspTarget target, GrainSettings s
     state, target,
     [&] {
       RunGranularBlock(*voice);
-      sounding = static_cast<int>(std::count_if(voice->mGrains.begin(), voice->mGrains.end(), [](const auto& g) { return g.active; }));
+      sounding = static_cast<int>(
+        std::count_if(voice->mGrains.begin(), voice->mGrains.end(), [](const auto& g) { return g.active; }));
       soundingTotal += sounding;
     },
-    [&] { RunGranularBlock(*reference); }, [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, phase)); });
+    [&] { RunGranularBlock(*reference); },
+    [&] { benchmark::DoNotOptimize(GrainFloor(kBlockFrames, sounding, phase)); });
   state.counters["grains"] = soundingTotal / static_cast<double>(state.iterations());
 }
 
@@ -249,12 +254,15 @@ int main(int argc, char** argv)
     if (!DspTargetRuns(target))
       continue;
     const std::string suffix = std::string("/") + DspTargetName(target);
-    benchmark::RegisterBenchmark(("BM_ChordVoice/defaults" + suffix).c_str(), BM_ChordVoice, target, 2000.0, 0.3)->UseManualTime();
-    benchmark::RegisterBenchmark(("BM_ChordVoice/open_resonant" + suffix).c_str(), BM_ChordVoice, target, 20000.0, 1.0)->UseManualTime();
-    benchmark::RegisterBenchmark(("BM_GranularVoice/defaults" + suffix).c_str(), BM_GranularVoice, target, GrainSettings {8.0, 120.0, 0.0, 0.0})
+    benchmark::RegisterBenchmark(("BM_ChordVoice/defaults" + suffix).c_str(), BM_ChordVoice, target, 2000.0, 0.3)
+      ->UseManualTime();
+    benchmark::RegisterBenchmark(("BM_ChordVoice/open_resonant" + suffix).c_str(), BM_ChordVoice, target, 20000.0, 1.0)
+      ->UseManualTime();
+    benchmark::RegisterBenchmark(("BM_GranularVoice/defaults" + suffix).c_str(), BM_GranularVoice, target,
+                                 GrainSettings{8.0, 120.0, 0.0, 0.0})
       ->UseManualTime();
     benchmark::RegisterBenchmark(("BM_GranularVoice/worst_case_64_grains" + suffix).c_str(), BM_GranularVoice, target,
-                                 GrainSettings {120.0, 800.0, 1.0, 0.95})
+                                 GrainSettings{120.0, 800.0, 1.0, 0.95})
       ->UseManualTime();
   }
   benchmark::RunSpecifiedBenchmarks();

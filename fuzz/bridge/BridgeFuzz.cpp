@@ -36,7 +36,7 @@ public:
     if (dataSize < 0 || (dataSize > 0) != (pData != nullptr))
       std::abort();
     checksum = 0;
-    for (int i = 0; i < dataSize; ++i)   // every byte must be readable
+    for (int i = 0; i < dataSize; ++i) // every byte must be readable
       checksum += static_cast<const unsigned char*>(pData)[i];
   }
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override { OnParamChange(paramIdx); }

@@ -57,7 +57,7 @@ void CheckText(const WDL_String& text)
   if (text.GetLength() < 0 || std::strlen(text.Get()) != static_cast<size_t>(text.GetLength()))
     std::abort();
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

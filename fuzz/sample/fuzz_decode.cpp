@@ -17,7 +17,11 @@ namespace
 class BytesSource final : public kit::codec::ByteSource
 {
 public:
-  BytesSource(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
+  BytesSource(const uint8_t* data, size_t size)
+    : mData(data)
+    , mSize(size)
+  {
+  }
   uint64_t Size() const override { return mSize; }
   bool ReadAt(void* destination, size_t count, uint64_t offset) override
   {
@@ -37,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   constexpr float kUntouchedSample = 9.0f;
   constexpr double kUntouchedRate = -1.0;
-  std::vector<float> out {kUntouchedSample};
+  std::vector<float> out{kUntouchedSample};
   double rate = kUntouchedRate;
   const bool decoded = OndavelSample::Decode(data, size, out, rate);
   if (decoded)

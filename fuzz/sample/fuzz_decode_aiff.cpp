@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   constexpr float kUntouchedSample = 9.0f;
   constexpr double kUntouchedRate = -1.0;
-  std::vector<float> out {kUntouchedSample};
+  std::vector<float> out{kUntouchedSample};
   double rate = kUntouchedRate;
   if (OndavelSample::DecodeAiff(data, size, out, rate))
   {

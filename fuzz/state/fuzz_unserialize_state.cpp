@@ -23,7 +23,7 @@ Ondavel& Instrument()
   }();
   return static_cast<Ondavel&>(*plug);
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

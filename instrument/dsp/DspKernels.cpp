@@ -14,7 +14,7 @@ extern const DspKernels kAvx512DspKernels;
 namespace
 {
 constexpr double kPi = std::numbers::pi;
-constexpr double kGrainLevel = 0.5;  // the envelope peaks at 2: a grain peaks at unity
+constexpr double kGrainLevel = 0.5; // the envelope peaks at 2: a grain peaks at unity
 
 GrainSums RenderGrainsReference(GrainLanes& lanes, const float* samples, int numFrames)
 {
@@ -41,14 +41,14 @@ GrainSums RenderGrainsReference(GrainLanes& lanes, const float* samples, int num
       value = static_cast<double>(samples[i0]) * (1.0 - f) + static_cast<double>(samples[i1]) * f;
     }
     // Raised cosine from 0 up to 2 at the attack point and back to 0 at the grain's end.
-    const double envelope = pos < attack ? 1.0 - std::cos(pos * kPi / attack)
-                                         : 1.0 + std::cos((pos - attack) * kPi / (1.0 - attack));
+    const double envelope =
+      pos < attack ? 1.0 - std::cos(pos * kPi / attack) : 1.0 + std::cos((pos - attack) * kPi / (1.0 - attack));
     const double v = value * (kGrainLevel * envelope);
     sums.left += v * lanes.gainL[i];
     sums.right += v * lanes.gainR[i];
     lanes.pos[i] = pos + lanes.increment[i];
     if (lanes.pos[i] >= 1.0)
-      sums.ended |= uint64_t {1} << i;
+      sums.ended |= uint64_t{1} << i;
   }
   return sums;
 }
@@ -63,25 +63,20 @@ void Each(const double* in, double* out)
 double Sin(double x) { return std::sin(x); }
 double PowerOfTwo(double x) { return std::pow(2.0, x); }
 
-const DspKernels kReferenceKernels {RenderGrainsReference, Each<4, Sin>, Each<4, PowerOfTwo>};
+const DspKernels kReferenceKernels{RenderGrainsReference, Each<4, Sin>, Each<4, PowerOfTwo>};
 } // namespace
 
 bool DspTargetRuns(DspTarget target) noexcept
 {
   switch (target)
   {
-  case DspTarget::kReference:
-    return true;
+    case DspTarget::kReference: return true;
 #if defined(__x86_64__)
-  case DspTarget::kSse2:
-    return true;
-  case DspTarget::kAvx2:
-    return __builtin_cpu_supports("avx2");
-  case DspTarget::kAvx512:
-    return __builtin_cpu_supports("avx512f");
+    case DspTarget::kSse2: return true;
+    case DspTarget::kAvx2: return __builtin_cpu_supports("avx2");
+    case DspTarget::kAvx512: return __builtin_cpu_supports("avx512f");
 #endif
-  default:
-    return false;
+    default: return false;
   }
 }
 
@@ -98,14 +93,10 @@ const char* DspTargetName(DspTarget target) noexcept
 {
   switch (target)
   {
-  case DspTarget::kSse2:
-    return "sse2";
-  case DspTarget::kAvx2:
-    return "avx2";
-  case DspTarget::kAvx512:
-    return "avx512";
-  default:
-    return "reference";
+    case DspTarget::kSse2: return "sse2";
+    case DspTarget::kAvx2: return "avx2";
+    case DspTarget::kAvx512: return "avx512";
+    default: return "reference";
   }
 }
 

@@ -16,10 +16,10 @@
 
 enum class DspTarget
 {
-  kReference,  // scalar C library calls, on any processor
-  kSse2,       // x86-64 baseline: two doubles per register
-  kAvx2,       // four doubles per register
-  kAvx512,     // eight doubles per register (AVX-512F)
+  kReference, // scalar C library calls, on any processor
+  kSse2,      // x86-64 baseline: two doubles per register
+  kAvx2,      // four doubles per register
+  kAvx512,    // eight doubles per register (AVX-512F)
 };
 
 // What the sounding grains of one frame add up to. No member initialisers: a constructor would
@@ -28,7 +28,7 @@ struct GrainSums
 {
   double left;
   double right;
-  uint64_t ended;  // the slots whose grain ended (pos reached 1), one bit per slot
+  uint64_t ended; // the slots whose grain ended (pos reached 1), one bit per slot
 };
 
 struct DspKernels
@@ -40,7 +40,7 @@ struct DspKernels
   // eight, and add those up in one fixed order, so all of them round alike.
   GrainSums (*renderGrains)(GrainLanes& lanes, const float* samples, int numFrames);
   void (*sin4)(const double* in, double* out);
-  void (*exp2x4)(const double* in, double* out);  // 2^in; the reference takes pow(2, in)
+  void (*exp2x4)(const double* in, double* out); // 2^in; the reference takes pow(2, in)
 };
 
 bool DspTargetRuns(DspTarget target) noexcept;

@@ -68,4 +68,4 @@ private:
 };
 } // namespace
 
-extern const DspKernels kAvx512DspKernels {RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4};
+extern const DspKernels kAvx512DspKernels{RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4};

@@ -74,4 +74,4 @@ struct V
 };
 } // namespace
 
-extern const DspKernels kSse2DspKernels {RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>};
+extern const DspKernels kSse2DspKernels{RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>};

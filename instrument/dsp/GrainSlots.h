@@ -15,7 +15,12 @@ public:
   class Slot : public OndavelGrain
   {
   public:
-    Slot(GrainLanes& lanes, int index) : OndavelGrain(Read(lanes, index)), mLanes(&lanes), mIndex(index) {}
+    Slot(GrainLanes& lanes, int index)
+      : OndavelGrain(Read(lanes, index))
+      , mLanes(&lanes)
+      , mIndex(index)
+    {
+    }
     Slot(const Slot&) = default;
     Slot& operator=(const OndavelGrain& grain)
     {
@@ -40,7 +45,11 @@ public:
     using pointer = void;
     using reference = OndavelGrain;
 
-    Iterator(const GrainLanes& lanes, int index) : mLanes(&lanes), mIndex(index) {}
+    Iterator(const GrainLanes& lanes, int index)
+      : mLanes(&lanes)
+      , mIndex(index)
+    {
+    }
     OndavelGrain operator*() const { return Read(*mLanes, mIndex); }
     Iterator& operator++()
     {
@@ -75,19 +84,25 @@ public:
     lanes.fallingPhaseScale[i] = kPi / (1.0 - attack);
   }
 
-  GrainLanes lanes {};
+  GrainLanes lanes{};
 
 private:
   static OndavelGrain Read(const GrainLanes& lanes, int i)
   {
-    return {.active = (lanes.active >> i & 1) != 0, .pos = lanes.pos[i], .increment = lanes.increment[i],
-            .pitchHz = lanes.pitchHz[i], .gainL = lanes.gainL[i], .gainR = lanes.gainR[i],
-            .attack = lanes.attack[i], .start = lanes.start[i], .span = lanes.span[i]};
+    return {.active = (lanes.active >> i & 1) != 0,
+            .pos = lanes.pos[i],
+            .increment = lanes.increment[i],
+            .pitchHz = lanes.pitchHz[i],
+            .gainL = lanes.gainL[i],
+            .gainR = lanes.gainR[i],
+            .attack = lanes.attack[i],
+            .start = lanes.start[i],
+            .span = lanes.span[i]};
   }
 
   static void Write(GrainLanes& lanes, int i, const OndavelGrain& grain)
   {
-    const uint64_t bit = uint64_t {1} << i;
+    const uint64_t bit = uint64_t{1} << i;
     lanes.active = grain.active ? lanes.active | bit : lanes.active & ~bit;
     lanes.pos[i] = grain.pos;
     lanes.increment[i] = grain.increment;

@@ -8,20 +8,20 @@ namespace
 {
 constexpr double kCentsPerOctave = 1200.0;
 constexpr int kSemitonesPerOctave = 12;
-constexpr double kMaxDetuneCents = 20.0;       // each side at full detune
+constexpr double kMaxDetuneCents = 20.0; // each side at full detune
 constexpr double kVibratoDepthCents = 15.0;
-constexpr double kVibratoNoteOffset = 0.19;    // vibrato phase step from one chord note to the next
+constexpr double kVibratoNoteOffset = 0.19; // vibrato phase step from one chord note to the next
 constexpr double kChordNoteLevel = 0.25;
 constexpr double kSubLevel = 0.6;
-constexpr double kSubRatio = 0.5;              // one octave below the root
+constexpr double kSubRatio = 0.5; // one octave below the root
 
-constexpr double kMaxRelativeCutoff = 0.45;    // cutoff / rate above which the filter stops opening
-constexpr double kCutoffScale = 1.16;          // g at most 1.16 * 0.45 = 0.522
+constexpr double kMaxRelativeCutoff = 0.45; // cutoff / rate above which the filter stops opening
+constexpr double kCutoffScale = 1.16;       // g at most 1.16 * 0.45 = 0.522
 constexpr double kResonanceScale = 4.2;
-constexpr double kResonanceDamping = 0.15;     // pulls feedback back as g rises
+constexpr double kResonanceDamping = 0.15; // pulls feedback back as g rises
 constexpr double kInputGainScale = 0.35013;
-constexpr double kStageInputMemory = 0.3;      // weight of each stage's previous input
-constexpr double kDenormalFloor = 1e-15;       // outputs below this become 0, out of the subnormal range
+constexpr double kStageInputMemory = 0.3; // weight of each stage's previous input
+constexpr double kDenormalFloor = 1e-15;  // outputs below this become 0, out of the subnormal range
 
 double Octaves(double cents) { return std::pow(2.0, cents / kCentsPerOctave); }
 
@@ -63,7 +63,8 @@ void OndavelCh1Engine::UpdateDetuneFactors(double detune)
   mDetuneFactors = {detune, Octaves(-detuneCents), Octaves(detuneCents)};
 }
 
-OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients(double cutoffHz, double resonance) const
+OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients(double cutoffHz,
+                                                                                 double resonance) const
 {
   const double g = CutoffCoefficient(cutoffHz, mSampleRate);
   const double g2 = g * g;

@@ -20,11 +20,7 @@ public:
   static constexpr int kNumChordNotes = 4;
   // Semitones above the root of each chord row: Major, Major7, Add9, Add10, Major7+9.
   static constexpr int kChordIntervals[kNumChords][kNumChordNotes] = {
-    {0, 4, 7, 12},
-    {0, 4, 7, 11},
-    {0, 4, 7, 14},
-    {0, 4, 7, 16},
-    {0, 4, 11, 14},
+    {0, 4, 7, 12}, {0, 4, 7, 11}, {0, 4, 7, 14}, {0, 4, 7, 16}, {0, 4, 11, 14},
   };
 
   // One side's filter: the outputs of the four stages (stage 1 first) and the input each stage
@@ -32,8 +28,8 @@ public:
   static constexpr int kLadderStages = 4;
   struct LadderState
   {
-    std::array<double, kLadderStages> y {};
-    std::array<double, kLadderStages> xPrev {};
+    std::array<double, kLadderStages> y{};
+    std::array<double, kLadderStages> xPrev{};
   };
 
   // Sets the voice's rate together with its oscillators', which must always match it.
@@ -52,14 +48,14 @@ public:
   static double CutoffCoefficient(double cutoffHz, double sampleRate);
 
   double mSampleRate = iplug::IOscillator<double>::kDefaultSampleRate;
-  RelaxedValue<double> mGain {1.0};
-  RelaxedValue<double> mRootFreq {220.0};
-  RelaxedValue<int> mChord {0};
-  RelaxedValue<double> mDetune {0.3};
-  RelaxedValue<double> mLFORate {0.1};
-  RelaxedValue<int> mInversion {0};
-  RelaxedValue<double> mCutoff {2000.0};
-  RelaxedValue<double> mResonance {0.3};
+  RelaxedValue<double> mGain{1.0};
+  RelaxedValue<double> mRootFreq{220.0};
+  RelaxedValue<int> mChord{0};
+  RelaxedValue<double> mDetune{0.3};
+  RelaxedValue<double> mLFORate{0.1};
+  RelaxedValue<int> mInversion{0};
+  RelaxedValue<double> mCutoff{2000.0};
+  RelaxedValue<double> mResonance{0.3};
   double mLFOPhase = 0.0;
   std::array<BlepSawOscillator, kNumChordNotes> mOscL;
   std::array<BlepSawOscillator, kNumChordNotes> mOscR;
@@ -74,7 +70,7 @@ private:
   {
     int chord = -1;
     int inversion = -1;
-    std::array<double, kNumChordNotes> noteRatio {};
+    std::array<double, kNumChordNotes> noteRatio{};
   };
   struct DetuneFactors
   {

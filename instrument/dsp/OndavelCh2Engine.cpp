@@ -8,7 +8,7 @@
 namespace
 {
 constexpr double kPi = std::numbers::pi;
-constexpr uint64_t kAllSlotsActive = ~uint64_t {0};
+constexpr uint64_t kAllSlotsActive = ~uint64_t{0};
 constexpr double kMsPerSecond = 1000.0;
 
 // xorshift32 shifts, and the uniform draw built from the top 24 bits of the state.
@@ -16,21 +16,21 @@ constexpr int kXorShiftA = 13;
 constexpr int kXorShiftB = 17;
 constexpr int kXorShiftC = 5;
 constexpr int kUniformShift = 8;
-constexpr double kUniformScale = 16777216.0;  // 2^24
+constexpr double kUniformScale = 16777216.0; // 2^24
 
-constexpr double kReferencePitchHz = 440.0;   // the pitch that plays the sample at its own speed
+constexpr double kReferencePitchHz = 440.0; // the pitch that plays the sample at its own speed
 constexpr double kMinPitchHz = 20.0;
 constexpr double kMaxPitchHz = 8000.0;
-constexpr double kUndefinedPitchHz = 4010.0;  // what a pitch that is not a number plays at
-constexpr double kDurationSpreadDepth = 0.6;  // grain length varies by up to 60 % each way
-constexpr double kMinIntervalFactor = 0.05;   // the spawn interval never drops below 5 % of its mean
+constexpr double kUndefinedPitchHz = 4010.0; // what a pitch that is not a number plays at
+constexpr double kDurationSpreadDepth = 0.6; // grain length varies by up to 60 % each way
+constexpr double kMinIntervalFactor = 0.05;  // the spawn interval never drops below 5 % of its mean
 constexpr double kMinAttack = 0.05;
 constexpr double kMaxAttack = 0.95;
 constexpr double kUndefinedEnvShape = 0.5;
 constexpr double kPanAngleScale = 0.25 * kPi; // pan -1..1 maps to a quarter turn, equal power
 
 constexpr double kDoublerModHz = 0.17;
-constexpr double kDoublerRightModPhase = 2.0943951;  // about a third of a turn between the taps
+constexpr double kDoublerRightModPhase = 2.0943951; // about a third of a turn between the taps
 constexpr double kDoublerModDepthMs = 1.6;
 constexpr double kDoublerRightTimeScale = 1.35;
 
@@ -59,7 +59,7 @@ double OndavelCh2Engine::RandomSigned() { return 2.0 * RandomUniform() - 1.0; }
 
 inline OndavelSample::View OndavelCh2Engine::ReadSource() const noexcept
 {
-  return mSource ? mSource->Read() : OndavelSample::View {nullptr, 0, 0.0};
+  return mSource ? mSource->Read() : OndavelSample::View{nullptr, 0, 0.0};
 }
 
 void OndavelCh2Engine::StepPlayhead(double pitchHz)
@@ -84,24 +84,26 @@ void OndavelCh2Engine::SpawnGrain()
   if (lanes.active == kAllSlotsActive)
     return;
   const int index = std::countr_one(lanes.active);
-  lanes.active |= uint64_t {1} << index;
+  lanes.active |= uint64_t{1} << index;
   const double sampleRate = mSampleRate;
 
   // Grain seconds first, then frames: this grouping fixes the length's last bit.
   const double r1 = RandomSigned();
-  const double length = AtLeast((mDurationMs / kMsPerSecond) * (1.0 + kDurationSpreadDepth * mDurationSpread * r1) * sampleRate, 1.0);
+  const double length =
+    AtLeast((mDurationMs / kMsPerSecond) * (1.0 + kDurationSpreadDepth * mDurationSpread * r1) * sampleRate, 1.0);
   lanes.pos[index] = 0.0;
   lanes.increment[index] = 1.0 / length;
   const double pitchHz = ClampOr(mPitchHz, kMinPitchHz, kMaxPitchHz, kUndefinedPitchHz);
   lanes.pitchHz[index] = pitchHz;
-  GrainSlots::SetAttack(lanes, index, kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape));
+  GrainSlots::SetAttack(lanes, index,
+                        kMinAttack + (kMaxAttack - kMinAttack) * ClampOr(mEnvShape, 0.0, 1.0, kUndefinedEnvShape));
 
   const double pan = ClampOr(mStereoSpread * RandomSigned(), -1.0, 1.0, 0.0);
   const double angle = (pan + 1.0) * kPanAngleScale;
   lanes.gainL[index] = std::cos(angle);
   lanes.gainR[index] = std::sin(angle);
 
-  NextRandom();  // a draw that is taken but not used; it keeps the sequence of later draws
+  NextRandom(); // a draw that is taken but not used; it keeps the sequence of later draws
 
   lanes.span[index] = 0.0;
   const OndavelSample::View sample = ReadSource();
@@ -122,7 +124,8 @@ void OndavelCh2Engine::SpawnGrain()
 // One tap of a delay line, linearly interpolated between the two frames around it. A delay
 // beyond the line's length wraps around to a shorter one; one that is not a finite number
 // (only reachable with a rate or time that is not) reads the line's first frame.
-inline double OndavelCh2Engine::ReadTap(const std::array<float, kDelayLineSize>& line, double delayFrames) const noexcept
+inline double OndavelCh2Engine::ReadTap(const std::array<float, kDelayLineSize>& line,
+                                        double delayFrames) const noexcept
 {
   constexpr double kLineSize = kDelayLineSize;
   double q = mDelayIndex - delayFrames;
@@ -195,7 +198,8 @@ void OndavelCh2Engine::Process(double& outL, double& outR, double& scopeL, doubl
   const double framesPerMs = sampleRate / kMsPerSecond;
   // The taps read what earlier frames wrote; this frame's write follows.
   const double tapL = ReadTap(mDelayL, framesPerMs * (doublerTimeMs + kDoublerModDepthMs * s1));
-  const double tapR = ReadTap(mDelayR, framesPerMs * (kDoublerRightTimeScale * doublerTimeMs + kDoublerModDepthMs * s2));
+  const double tapR =
+    ReadTap(mDelayR, framesPerMs * (kDoublerRightTimeScale * doublerTimeMs + kDoublerModDepthMs * s2));
 
   const double norm = 1.0 / std::sqrt(1.0 + doubling * doubling);
   scopeL = (dryL + doubling * tapL) * norm;

@@ -38,33 +38,33 @@ public:
 
   // The xorshift generator: each draw steps the state once.
   uint32_t NextRandom();
-  double RandomUniform();  // [0, 1), 24 bits
-  double RandomSigned();   // [-1, 1)
+  double RandomUniform(); // [0, 1), 24 bits
+  double RandomSigned();  // [-1, 1)
 
   double mSampleRate = 44100.0;
   OndavelSample* mSource = nullptr;
-  RelaxedValue<double> mVolume {1.0};
-  RelaxedValue<double> mDensity {8.0};
-  RelaxedValue<double> mDensitySpread {0.5};
-  RelaxedValue<double> mDurationMs {120.0};
-  RelaxedValue<double> mDurationSpread {0.33};
-  RelaxedValue<double> mPitchHz {440.0};
-  RelaxedValue<double> mEnvShape {0.5};
-  RelaxedValue<double> mStereoSpread {0.6};
-  RelaxedValue<double> mJitter {0.35};
-  RelaxedValue<double> mDoubling {0.0};
-  RelaxedValue<double> mDoublerTimeMs {20.0};
-  RelaxedValue<double> mDoublerFeedback {0.0};
+  RelaxedValue<double> mVolume{1.0};
+  RelaxedValue<double> mDensity{8.0};
+  RelaxedValue<double> mDensitySpread{0.5};
+  RelaxedValue<double> mDurationMs{120.0};
+  RelaxedValue<double> mDurationSpread{0.33};
+  RelaxedValue<double> mPitchHz{440.0};
+  RelaxedValue<double> mEnvShape{0.5};
+  RelaxedValue<double> mStereoSpread{0.6};
+  RelaxedValue<double> mJitter{0.35};
+  RelaxedValue<double> mDoubling{0.0};
+  RelaxedValue<double> mDoublerTimeMs{20.0};
+  RelaxedValue<double> mDoublerFeedback{0.0};
   GrainSlots mGrains;
   double mPlayhead = 0.0;
   double mSpawnCountdown = 0.0;
   uint32_t mRngState = kDefaultRngSeed;
-  std::array<float, kDelayLineSize> mDelayL {};
-  std::array<float, kDelayLineSize> mDelayR {};
+  std::array<float, kDelayLineSize> mDelayL{};
+  std::array<float, kDelayLineSize> mDelayR{};
   int mDelayIndex = 0;
   double mDoublerPhase = 0.0;
-  std::atomic<int> mGrainsSpawned {0};
-  RelaxedValue<float> mLastGrainPan {0.0f};
+  std::atomic<int> mGrainsSpawned{0};
+  RelaxedValue<float> mLastGrainPan{0.0f};
 
 private:
   const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());

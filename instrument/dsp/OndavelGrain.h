@@ -10,17 +10,17 @@
 struct OndavelGrain
 {
   bool active = false;
-  double pos = 0.0;        // progress through the grain, 0..1
-  double increment = 0.0;  // progress per frame, 1 / length in frames
+  double pos = 0.0;       // progress through the grain, 0..1
+  double increment = 0.0; // progress per frame, 1 / length in frames
   double pitchHz = 0.0;
   double gainL = 0.0;
   double gainR = 0.0;
-  double attack = 0.0;     // fraction of the grain's life at which the envelope peaks
-  double start = 0.0;      // sample frame where the grain begins
-  double span = 0.0;       // sample frames the grain travels through; 0 without a sample
+  double attack = 0.0; // fraction of the grain's life at which the envelope peaks
+  double start = 0.0;  // sample frame where the grain begins
+  double span = 0.0;   // sample frames the grain travels through; 0 without a sample
 };
 
-constexpr int kGrainSlots = 64;  // one bit of a slot mask per slot
+constexpr int kGrainSlots = 64; // one bit of a slot mask per slot
 
 // The fields of OndavelGrain, slot i at index i; aligned for the widest vector. No member
 // initialisers (see above): value-initialise it.
@@ -38,5 +38,5 @@ struct GrainLanes
   // divides. Written with attack, by GrainSlots::SetAttack only.
   alignas(64) double risingPhaseScale[kGrainSlots];
   alignas(64) double fallingPhaseScale[kGrainSlots];
-  uint64_t active;  // bit i set while slot i's grain sounds
+  uint64_t active; // bit i set while slot i's grain sounds
 };

@@ -12,7 +12,10 @@ class RelaxedValue
   static_assert(std::atomic<T>::is_always_lock_free, "the audio thread must never wait for a parameter");
 
 public:
-  constexpr RelaxedValue(T value) noexcept : mValue(value) {}
+  constexpr RelaxedValue(T value) noexcept
+    : mValue(value)
+  {
+  }
   RelaxedValue(const RelaxedValue&) = delete;
   RelaxedValue& operator=(const RelaxedValue&) = delete;
 

@@ -17,7 +17,7 @@
 #include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/OndavelGrain.h"
 
-constexpr int kGrainRunningSums = 8;  // one per slot number modulo eight, on every target
+constexpr int kGrainRunningSums = 8; // one per slot number modulo eight, on every target
 
 template <class V>
 GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrames)
@@ -57,7 +57,7 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
       {
         const V span = V::Load(lanes.span + first);
         V p = V::Load(lanes.start + first) + pos * span;
-        p = Select(p >= zero, p, zero);  // also a position that is not a number
+        p = Select(p >= zero, p, zero); // also a position that is not a number
         p = Select(p > lastFrame, lastFrame, p);
         value = Select(span > zero, V::ReadSamples(samples, p, numFrames - 1), zero);
       }
@@ -84,7 +84,8 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
     sumR[k].Store(partR + k * kLanes);
   }
   const double left = ((partL[0] + partL[1]) + (partL[2] + partL[3])) + ((partL[4] + partL[5]) + (partL[6] + partL[7]));
-  const double right = ((partR[0] + partR[1]) + (partR[2] + partR[3])) + ((partR[4] + partR[5]) + (partR[6] + partR[7]));
+  const double right =
+    ((partR[0] + partR[1]) + (partR[2] + partR[3])) + ((partR[4] + partR[5]) + (partR[6] + partR[7]));
   return {left, right, ended};
 }
 

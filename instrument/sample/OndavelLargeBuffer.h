@@ -14,7 +14,7 @@
 namespace ondavel_sample
 {
 
-constexpr size_t kHugePageBytes = size_t {2} << 20;
+constexpr size_t kHugePageBytes = size_t{2} << 20;
 constexpr size_t kMinAdvisedBytes = 2 * kHugePageBytes;
 
 // False when the storage cannot be had; `samples` is then unchanged.

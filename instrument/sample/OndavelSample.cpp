@@ -25,14 +25,17 @@ using ondavel_sample::MixDownFrame;
 constexpr size_t kMaxReservedFramesPerInputByte = 64;
 
 constexpr int kYieldsBeforeSleeping = 64;
-constexpr std::chrono::microseconds kReaderPollInterval {100};
+constexpr std::chrono::microseconds kReaderPollInterval{100};
 
 // Folds each block the library hands over straight into the mono result, so a long file never
 // holds an interleaved copy beside it.
 class MonoSink final : public kit::codec::FrameSink
 {
 public:
-  explicit MonoSink(size_t inputBytes) : mInputBytes(inputBytes) {}
+  explicit MonoSink(size_t inputBytes)
+    : mInputBytes(inputBytes)
+  {
+  }
 
   bool Start(const kit::codec::StreamFormat& format) override
   {
@@ -93,7 +96,8 @@ private:
     {
       for (size_t i = 0; i < numFrames; ++i)
       {
-        const double sum = (0.0 + static_cast<double>(interleaved[2 * i])) + static_cast<double>(interleaved[2 * i + 1]);
+        const double sum =
+          (0.0 + static_cast<double>(interleaved[2 * i])) + static_cast<double>(interleaved[2 * i + 1]);
         out[i] = static_cast<float>(sum * 0.5);
       }
     }
@@ -126,7 +130,7 @@ bool DecodeThroughCodec(CodecEntry entry, const unsigned char* data, unsigned lo
 
 constexpr unsigned long kMinDecodableBytes = 16;
 constexpr unsigned char kMpegSyncByte = 0xFF;
-constexpr unsigned char kMpegSyncSecondByteMin = 0xE0;   // the eleven sync bits run into the second byte
+constexpr unsigned char kMpegSyncSecondByteMin = 0xE0; // the eleven sync bits run into the second byte
 
 bool TagAt(const unsigned char* data, size_t offset, const char* tag)
 {
@@ -153,21 +157,24 @@ bool OndavelSample::Decode(const unsigned char* data, unsigned long size, std::v
     return DecodeFlac(data, size, out, sampleRate);
   if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncSecondByteMin))
     return DecodeMp3(data, size, out, sampleRate);
-  return DecodeWav(data, size, out, sampleRate) || DecodeFlac(data, size, out, sampleRate)
-         || DecodeMp3(data, size, out, sampleRate);
+  return DecodeWav(data, size, out, sampleRate) || DecodeFlac(data, size, out, sampleRate) ||
+         DecodeMp3(data, size, out, sampleRate);
 }
 
-bool OndavelSample::DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+bool OndavelSample::DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out,
+                              double& sampleRate)
 {
   return DecodeThroughCodec(kit::codec::DecodeWavFamily, data, size, out, sampleRate);
 }
 
-bool OndavelSample::DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+bool OndavelSample::DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out,
+                               double& sampleRate)
 {
   return DecodeThroughCodec(kit::codec::DecodeNativeFlac, data, size, out, sampleRate);
 }
 
-bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out,
+                              double& sampleRate)
 {
   return DecodeThroughCodec(kit::codec::DecodeMpegAudio, data, size, out, sampleRate);
 }

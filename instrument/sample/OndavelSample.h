@@ -44,7 +44,8 @@ public:
   // A file read in pieces from `source` instead of whole, with the decoder contract above:
   // nothing when the file is not of a shape that can be read so (plain 16-bit PCM WAV can),
   // and the caller then reads it whole for Decode. Same result as Decode for the same bytes.
-  static std::optional<bool> DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out, double& sampleRate);
+  static std::optional<bool> DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out,
+                                            double& sampleRate);
 
   // Main thread: decode `data` into the idle slot and publish it. False leaves everything as it
   // was: the published slot, both counts and rates, the index and mSampleRate. The first publish
@@ -60,8 +61,14 @@ public:
   };
 
   // Audio thread: bracket every frame that reads the sample.
-  void BeginReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst); }
-  void EndReading() noexcept { mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+  void BeginReading() noexcept
+  {
+    mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+  }
+  void EndReading() noexcept
+  {
+    mReaderEpoch.store(mReaderEpoch.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
   // Audio thread, between BeginReading and EndReading: one use of the sample. Loads the
   // published index afresh each time; the View is good until EndReading.
@@ -72,13 +79,13 @@ public:
   }
 
   std::array<std::vector<float>, 2> mBuffers;
-  std::array<int, 2> mNumFrames {0, 0};
-  std::array<double, 2> mSlotRates {44100.0, 44100.0};
-  std::atomic<int> mActiveIndex {0};
-  double mSampleRate = 44100.0;   // rate of the most recent publish; main thread only
+  std::array<int, 2> mNumFrames{0, 0};
+  std::array<double, 2> mSlotRates{44100.0, 44100.0};
+  std::atomic<int> mActiveIndex{0};
+  double mSampleRate = 44100.0; // rate of the most recent publish; main thread only
 
 private:
   void WaitForReaderToLeaveOldSlot() const noexcept;
 
-  std::atomic<uint32_t> mReaderEpoch {0};
+  std::atomic<uint32_t> mReaderEpoch{0};
 };

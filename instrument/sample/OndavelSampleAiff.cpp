@@ -60,12 +60,18 @@ struct CompressionId
 };
 
 constexpr CompressionId kCompressionIds[] = {
-  {"NONE", AiffEncoding::kBigEndianInteger},   {"twos", AiffEncoding::kBigEndianInteger},
-  {"in24", AiffEncoding::kBigEndianInteger},   {"in32", AiffEncoding::kBigEndianInteger},
-  {"sowt", AiffEncoding::kLittleEndianInteger}, {"SOWT", AiffEncoding::kLittleEndianInteger},
-  {"23ni", AiffEncoding::kLittleEndianInteger}, {"42ni", AiffEncoding::kLittleEndianInteger},
-  {"fl32", AiffEncoding::kFloat32},            {"FL32", AiffEncoding::kFloat32},
-  {"fl64", AiffEncoding::kFloat64},            {"FL64", AiffEncoding::kFloat64},
+  {"NONE", AiffEncoding::kBigEndianInteger},
+  {"twos", AiffEncoding::kBigEndianInteger},
+  {"in24", AiffEncoding::kBigEndianInteger},
+  {"in32", AiffEncoding::kBigEndianInteger},
+  {"sowt", AiffEncoding::kLittleEndianInteger},
+  {"SOWT", AiffEncoding::kLittleEndianInteger},
+  {"23ni", AiffEncoding::kLittleEndianInteger},
+  {"42ni", AiffEncoding::kLittleEndianInteger},
+  {"fl32", AiffEncoding::kFloat32},
+  {"FL32", AiffEncoding::kFloat32},
+  {"fl64", AiffEncoding::kFloat64},
+  {"FL64", AiffEncoding::kFloat64},
 };
 
 uint64_t ReadBigEndian(const unsigned char* bytes, unsigned count)
@@ -90,7 +96,8 @@ double ExtendedToDouble(const unsigned char* bytes)
   const uint64_t mantissa = ReadBigEndian(bytes + 2, 8);
   if (exponent == kExtendedSpecialExponent || (exponent == 0 && mantissa == 0))
     return 0.0;
-  const double magnitude = std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent) - kExtendedExponentShift);
+  const double magnitude =
+    std::ldexp(static_cast<double>(mantissa), static_cast<int>(exponent) - kExtendedExponentShift);
   return (bytes[0] & kExtendedSignBit) != 0 ? -magnitude : magnitude;
 }
 
@@ -100,7 +107,7 @@ struct SampleConverter
   AiffEncoding encoding;
   unsigned bits;
   unsigned bytes;
-  double integerScale;   // 2^-(bits - 1)
+  double integerScale; // 2^-(bits - 1)
 
   double operator()(const unsigned char* sample) const
   {
@@ -108,14 +115,12 @@ struct SampleConverter
     {
       case AiffEncoding::kFloat32:
         return static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(ReadBigEndian(sample, 4))));
-      case AiffEncoding::kFloat64:
-        return std::bit_cast<double>(ReadBigEndian(sample, 8));
+      case AiffEncoding::kFloat64: return std::bit_cast<double>(ReadBigEndian(sample, 8));
       case AiffEncoding::kBigEndianInteger:
-      case AiffEncoding::kLittleEndianInteger:
-        break;
+      case AiffEncoding::kLittleEndianInteger: break;
     }
-    const uint64_t raw = encoding == AiffEncoding::kBigEndianInteger ? ReadBigEndian(sample, bytes)
-                                                                      : ReadLittleEndian(sample, bytes);
+    const uint64_t raw =
+      encoding == AiffEncoding::kBigEndianInteger ? ReadBigEndian(sample, bytes) : ReadLittleEndian(sample, bytes);
     const unsigned unused = 32 - bits;
     const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(raw) << unused) >> unused;
     return static_cast<double>(value) * integerScale;
@@ -205,10 +210,8 @@ bool FormatIsUsable(const AiffWalk& walk)
     return false;
   switch (walk.encoding)
   {
-    case AiffEncoding::kFloat32:
-      return walk.bits == 32;
-    case AiffEncoding::kFloat64:
-      return walk.bits == 64;
+    case AiffEncoding::kFloat32: return walk.bits == 32;
+    case AiffEncoding::kFloat64: return walk.bits == 64;
     case AiffEncoding::kBigEndianInteger:
     case AiffEncoding::kLittleEndianInteger:
       return walk.bits == 8 || walk.bits == 16 || walk.bits == 24 || walk.bits == 32;
@@ -218,7 +221,8 @@ bool FormatIsUsable(const AiffWalk& walk)
 
 } // namespace
 
-bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
+bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out,
+                               double& sampleRate)
 {
   if (data == nullptr || size < kMinAiffBytes)
     return false;
@@ -238,7 +242,8 @@ bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, st
   if (!ondavel_sample::ReserveSamples(mono, frames))
     return false;
   mono.resize(frames);
-  const SampleConverter convert {walk.encoding, walk.bits, bytesPerSample, std::ldexp(1.0, 1 - static_cast<int>(walk.bits))};
+  const SampleConverter convert{walk.encoding, walk.bits, bytesPerSample,
+                                std::ldexp(1.0, 1 - static_cast<int>(walk.bits))};
   const unsigned char* frame = data + walk.regionStart;
   for (size_t f = 0; f < frames; ++f, frame += bytesPerFrame)
     mono[f] = MixDownFrame(walk.channels, [&](unsigned c) { return convert(frame + c * bytesPerSample); });

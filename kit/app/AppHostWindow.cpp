@@ -21,10 +21,7 @@ void* NativeParent(HWND hwnd)
 }
 } // namespace
 
-bool IPlugAPPHost::OpenWindow(HWND pParent)
-{
-  return mPlug->OpenWindow(NativeParent(pParent)) != nullptr;
-}
+bool IPlugAPPHost::OpenWindow(HWND pParent) { return mPlug->OpenWindow(NativeParent(pParent)) != nullptr; }
 
 void IPlugAPPHost::CloseWindow() { mPlug->CloseWindow(); }
 

@@ -19,7 +19,7 @@ inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64", 
                                                                    "512", "1024", "2048", "4096", "8192"};
 // The sampling rates a device can offer through the audio library. A JACK server may run at
 // another rate; a stored rate the device lacks gives way to the device's own when audio starts.
-inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  9600,  11025,  16000,  22050,
+inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  9600,  11025, 16000,  22050,
                                                            32000, 44100, 48000, 88200, 96000, 176400, 192000};
 
 // The host's device set-up, as the settings file and the Preferences dialog hold it.

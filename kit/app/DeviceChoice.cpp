@@ -61,8 +61,7 @@ std::vector<std::string> DeviceNames(const std::vector<AudioDeviceInfo>& devices
   return names;
 }
 
-std::vector<int> CommonSampleRates(const std::vector<AudioDeviceInfo>& devices, int input, int output,
-                                   bool needsInput)
+std::vector<int> CommonSampleRates(const std::vector<AudioDeviceInfo>& devices, int input, int output, bool needsInput)
 {
   if (DeviceChannels(devices, output, false) <= 0)
     return {};
@@ -91,8 +90,8 @@ int DeviceChannel(int stored, int def, int deviceChannels)
   return stored >= 1 && stored <= channels ? stored : std::min(def, channels);
 }
 
-AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input,
-                                   int output, int sampleRate, int bufferFrames)
+AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input, int output,
+                                   int sampleRate, int bufferFrames)
 {
   const AppState defaults;
   const int outputs = DeviceChannels(devices, output, false);

@@ -41,8 +41,7 @@ int DeviceChannels(const std::vector<AudioDeviceInfo>& devices, int device, bool
 
 // The rates both devices offer, or the output's alone when no input is needed; empty when a
 // needed device is missing.
-std::vector<int> CommonSampleRates(const std::vector<AudioDeviceInfo>& devices, int input, int output,
-                                   bool needsInput);
+std::vector<int> CommonSampleRates(const std::vector<AudioDeviceInfo>& devices, int input, int output, bool needsInput);
 
 // The stored rate when the devices offer it (or offer no list); else the output's preferred
 // rate when offered; else the first offered.
@@ -54,7 +53,7 @@ int DeviceChannel(int stored, int def, int deviceChannels);
 // The stream on an output device and, when input is one of the list's, an input device. The
 // stored channels give way to the defaults where the device lacks them (a number the dialog
 // would not offer); the state keeps what the stream then uses, so that the dialog shows it.
-AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input,
-                                   int output, int sampleRate, int bufferFrames);
+AudioStreamSetup ChooseStreamSetup(const std::vector<AudioDeviceInfo>& devices, AppState& state, int input, int output,
+                                   int sampleRate, int bufferFrames);
 
 } // namespace iplug

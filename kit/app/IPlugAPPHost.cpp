@@ -267,10 +267,7 @@ void IPlugAPPHost::ReportXruns()
   mXrunsReported = total;
 }
 
-void IPlugAPPHost::ReportDeviceError(const std::string& text) const
-{
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
+void IPlugAPPHost::ReportDeviceError(const std::string& text) const { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 void IPlugAPPHost::AudioCallback(double* outputs, int nOutputs, const double*, int, int nFrames, void* user)
 {

@@ -97,8 +97,7 @@ public:
   static INT_PTR PreferencesDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   // The device callback (audio thread): no allocation, no lock.
-  static void AudioCallback(double* outputs, int nOutputs, const double* inputs, int nInputs, int nFrames,
-                            void* user);
+  static void AudioCallback(double* outputs, int nOutputs, const double* inputs, int nInputs, int nFrames, void* user);
 
   IPlugAPP* GetPlug() { return mPlug.get(); }
   const AppState& GetState() const { return mState; }
@@ -140,7 +139,7 @@ private:
   void ReportDeviceError(const std::string& text) const;
   static void MidiCallback(const std::uint8_t* bytes, std::size_t size, void* user);
 
-  std::unique_ptr<IPlugAPP> mPlug; // first, so that it is deleted last
+  std::unique_ptr<IPlugAPP> mPlug;          // first, so that it is deleted last
   std::unique_ptr<BlockRenderer> mRenderer; // renders mPlug on the audio thread
   std::unique_ptr<AppDeviceLayer> mDevices;
   std::unique_ptr<AudioDriver> mAudioDriver;
@@ -150,8 +149,8 @@ private:
   std::uint64_t mXrunsReported = 0;  // of the current driver object
 
   AppState mState;
-  AppState mPrefsOpenState;    // the set-up when the Preferences dialog opened
-  AppState mPrefsAppliedState; // the set-up last applied from the dialog
+  AppState mPrefsOpenState;         // the set-up when the Preferences dialog opened
+  AppState mPrefsAppliedState;      // the set-up last applied from the dialog
   bool mPrefsDriverChanged = false; // a driver chosen in the dialog has ended the stream
   HWND mPrefsWindow = nullptr;
   std::string mSettingsPath;

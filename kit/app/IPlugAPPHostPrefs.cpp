@@ -85,7 +85,9 @@ struct IPlugAPPHost::PrefsDialog
   static void FillMidi(IPlugAPPHost& host, HWND hwnd)
   {
     const AppState& s = host.mState;
-    const auto channelText = [](int channel) { return channel == 0 ? std::string(kAllChannels) : std::to_string(channel); };
+    const auto channelText = [](int channel) {
+      return channel == 0 ? std::string(kAllChannels) : std::to_string(channel);
+    };
     std::vector<std::string> channels = Numbers(1, kNumMidiChannels);
     channels.insert(channels.begin(), kAllChannels);
     Fill(hwnd, kPrefsMidiInDev, host.mMidiInputNames, s.mMidiInDev);
@@ -158,8 +160,14 @@ struct IPlugAPPHost::PrefsDialog
         host.ProbeAudioIO();
         FillAudio(host, hwnd);
         return;
-      case kPrefsAudioInDev: s.mAudioInDev = text; FillDeviceDetails(host, hwnd); return;
-      case kPrefsAudioOutDev: s.mAudioOutDev = text; FillDeviceDetails(host, hwnd); return;
+      case kPrefsAudioInDev:
+        s.mAudioInDev = text;
+        FillDeviceDetails(host, hwnd);
+        return;
+      case kPrefsAudioOutDev:
+        s.mAudioOutDev = text;
+        FillDeviceDetails(host, hwnd);
+        return;
       case kPrefsAudioInL: s.mAudioInChanL = NumberOf(text, s.mAudioInChanL); return;
       case kPrefsAudioInR: s.mAudioInChanR = NumberOf(text, s.mAudioInChanR); return;
       case kPrefsAudioOutL: s.mAudioOutChanL = NumberOf(text, s.mAudioOutChanL); return;

@@ -21,15 +21,9 @@ constexpr gulong kSnapshotPollUs = 2000;
 class SwellAppGtk : public SwellAppBackend
 {
 public:
-  bool IsTextView(void* view) override
-  {
-    return view && (GTK_IS_EDITABLE(view) || GTK_IS_TEXT_VIEW(view));
-  }
+  bool IsTextView(void* view) override { return view && (GTK_IS_EDITABLE(view) || GTK_IS_TEXT_VIEW(view)); }
 
-  bool IsKeyDown(const void* event) override
-  {
-    return static_cast<const GdkEvent*>(event)->type == GDK_KEY_PRESS;
-  }
+  bool IsKeyDown(const void* event) override { return static_cast<const GdkEvent*>(event)->type == GDK_KEY_PRESS; }
 
   int VirtualKey(const void* event, int* flags) override { return SWELL_MacKeyToWindowsKey(event, flags); }
 
@@ -121,8 +115,8 @@ private:
   {
     auto* pending = new PendingSnapshot;
     GCancellable* cancel = g_cancellable_new();
-    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel,
-                                 OnSnapshot, pending);
+    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel, OnSnapshot,
+                                 pending);
     const gint64 end = g_get_monotonic_time() + kSnapshotTimeoutUs;
     while (!pending->answered && g_get_monotonic_time() < end)
       if (!g_main_context_iteration(nullptr, FALSE))

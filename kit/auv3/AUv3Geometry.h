@@ -24,7 +24,7 @@ struct Rect
   Size size;
 };
 
-constexpr Size kZeroSize {};
+constexpr Size kZeroSize{};
 
 // Exact comparison: a NaN is equal to nothing, -0.0 equals 0.0.
 constexpr bool EqualSizes(Size a, Size b) { return a.width == b.width && a.height == b.height; }

@@ -12,7 +12,10 @@ class IndexSet
 {
 public:
   IndexSet() = default;
-  IndexSet(std::initializer_list<std::size_t> indexes) : mIndexes(indexes) {}
+  IndexSet(std::initializer_list<std::size_t> indexes)
+    : mIndexes(indexes)
+  {
+  }
 
   void AddIndex(std::size_t index) { mIndexes.insert(index); }
   bool ContainsIndex(std::size_t index) const { return mIndexes.count(index) != 0; }

@@ -45,8 +45,8 @@ class AUAudioUnitFactory
 {
 public:
   // The new audio unit, or null with *outError (when given) saying why.
-  virtual std::shared_ptr<IPlugAUAudioUnit> CreateAudioUnitWithComponentDescription(
-    const AudioComponentDescription& description, Error* outError) = 0;
+  virtual std::shared_ptr<IPlugAUAudioUnit>
+  CreateAudioUnitWithComponentDescription(const AudioComponentDescription& description, Error* outError) = 0;
 
 protected:
   ~AUAudioUnitFactory() = default;

@@ -27,7 +27,7 @@ std::optional<IntSize> ToIntSize(double width, double height)
   const std::optional<int> h = TruncateToInt(height);
   if (!w || !h)
     return std::nullopt;
-  return IntSize {*w, *h};
+  return IntSize{*w, *h};
 }
 } // namespace
 
@@ -40,7 +40,8 @@ public:
   using View::View;
   void SetEditorViewFrame(int x, int y, int width, int height) override
   {
-    SetFrame({{static_cast<double>(x), static_cast<double>(y)}, {static_cast<double>(width), static_cast<double>(height)}});
+    SetFrame(
+      {{static_cast<double>(x), static_cast<double>(y)}, {static_cast<double>(width), static_cast<double>(height)}});
   }
 };
 
@@ -65,7 +66,7 @@ bool IPlugAUAudioUnit::MakePlugObject(Error* outError)
   std::string why = "the plug-in object could not be made";
   try
   {
-    made.reset(installed ? installed(iplug::InstanceInfo {}) : iplug::MakePlug(iplug::InstanceInfo {}));
+    made.reset(installed ? installed(iplug::InstanceInfo{}) : iplug::MakePlug(iplug::InstanceInfo{}));
   }
   catch (const std::exception& e)
   {
@@ -82,7 +83,7 @@ bool IPlugAUAudioUnit::MakePlugObject(Error* outError)
   if (made)
     why = "the plug-in object is not built as an audio unit";
   if (outError)
-    *outError = Error {kAudioUnitErrFailedInitialization, why};
+    *outError = Error{kAudioUnitErrFailedInitialization, why};
   return false;
 }
 
@@ -121,7 +122,7 @@ std::shared_ptr<View> IPlugAUAudioUnit::OpenWindow(const std::shared_ptr<View>& 
     return nullptr;
   if (mEditorView)
     CloseWindow();
-  mEditorView = std::make_shared<EditorView>(Rect {{}, {static_cast<double>(Width()), static_cast<double>(Height())}});
+  mEditorView = std::make_shared<EditorView>(Rect{{}, {static_cast<double>(Width()), static_cast<double>(Height())}});
   parent->AddSubview(mEditorView);
   ViewBackend* backend = CurrentViewBackend();
   mEditorParent = backend ? backend->MakeEditorParent(*mEditorView) : static_cast<View*>(mEditorView.get());

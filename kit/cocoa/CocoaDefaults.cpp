@@ -17,11 +17,11 @@ namespace
 
 constexpr const char* kStandardFileName = "user-defaults.json";
 // Far more than any number of remembered files needs; a larger file is not a store of ours.
-constexpr uint64_t kMaxStoreBytes = uint64_t {64} << 20;
+constexpr uint64_t kMaxStoreBytes = uint64_t{64} << 20;
 // Keys are bytes (file paths among them), JSON member names are Unicode text. A key that is
 // valid UTF-8 is its own member name, as stores have always held them; any other key is stored
 // as this prefix and its base64. No text key begins with a zero byte, so the two never meet.
-const std::string kEncodedKeyPrefix {'\0', 'b', '6', '4', ':'};
+const std::string kEncodedKeyPrefix{'\0', 'b', '6', '4', ':'};
 
 std::string Base64(const unsigned char* bytes, int size)
 {

@@ -17,7 +17,10 @@ namespace cocoa
 class UserDefaults
 {
 public:
-  explicit UserDefaults(std::string filePath) : mFilePath(std::move(filePath)) {}
+  explicit UserDefaults(std::string filePath)
+    : mFilePath(std::move(filePath))
+  {
+  }
 
   // The store of the running program: <config>/<program name>/user-defaults.json.
   static UserDefaults& Standard();

@@ -97,7 +97,7 @@ ModalResponse SavePanel::RunModal()
     if (!types.empty() && !typed && !types.front().extensions.empty())
       path += "." + types.front().extensions.front();
     if (FileExists(path) && !backend->ConfirmOverwrite(path))
-      continue;   // the user keeps the panel open to choose another name
+      continue; // the user keeps the panel open to choose another name
     mURL = URL::FileURLWithPath(path);
     return kModalResponseOK;
   }

@@ -40,7 +40,7 @@ struct UTType
 struct PanelRequest
 {
   bool save = false;
-  std::vector<UTType> allowedContentTypes;   // empty: any file
+  std::vector<UTType> allowedContentTypes; // empty: any file
   bool canCreateDirectories = false;
   std::string nameFieldStringValue;
   bool canChooseFiles = true;

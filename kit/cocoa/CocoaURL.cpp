@@ -50,10 +50,7 @@ std::string URL::PathExtension() const
   return mPath.substr(dot + 1);
 }
 
-URL URL::URLByAppendingPathExtension(const std::string& extension) const
-{
-  return URL(mPath + "." + extension);
-}
+URL URL::URLByAppendingPathExtension(const std::string& extension) const { return URL(mPath + "." + extension); }
 
 std::optional<Data> URL::BookmarkData(unsigned) const
 {

@@ -41,7 +41,10 @@ public:
   int ActiveAccessCount() const { return mAccessCount; }
 
 private:
-  explicit URL(std::string path) : mPath(std::move(path)) {}
+  explicit URL(std::string path)
+    : mPath(std::move(path))
+  {
+  }
 
   std::string mPath;
   int mAccessCount = 0;

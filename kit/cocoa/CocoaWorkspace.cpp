@@ -46,7 +46,7 @@ void Workspace::SetShared(std::unique_ptr<Workspace> workspace)
 
 bool SpawnDetached(const std::string& program, const std::vector<std::string>& arguments)
 {
-  std::vector<std::string> words {program};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words)

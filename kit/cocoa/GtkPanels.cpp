@@ -60,9 +60,9 @@ public:
                                         : request.canChooseDirectories && !request.canChooseFiles
                                           ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(request.save ? "Save" : "Open", ActiveWindow(), action,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(request.save ? "Save" : "Open", ActiveWindow(), action, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, request.save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_select_multiple(chooser, request.allowsMultipleSelection);
@@ -88,8 +88,7 @@ public:
   bool ConfirmOverwrite(const std::string& path) override
   {
     GtkWidget* question = gtk_message_dialog_new(ActiveWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                                 GTK_BUTTONS_NONE, "\"%s\" already exists. Replace it?",
-                                                 path.c_str());
+                                                 GTK_BUTTONS_NONE, "\"%s\" already exists. Replace it?", path.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                            nullptr);
     const bool replace = gtk_dialog_run(GTK_DIALOG(question)) == GTK_RESPONSE_ACCEPT;

@@ -18,8 +18,8 @@ public:
   std::vector<std::string> RunModal(const PanelRequest& request) override;
   bool ConfirmOverwrite(const std::string& path) override;
 
-  std::deque<std::vector<std::string>> answers;   // an empty or missing answer cancels
-  std::deque<bool> overwriteAnswers;              // a missing answer declines
+  std::deque<std::vector<std::string>> answers; // an empty or missing answer cancels
+  std::deque<bool> overwriteAnswers;            // a missing answer declines
   std::vector<PanelRequest> requests;
   std::vector<std::string> overwriteQuestions;
 };

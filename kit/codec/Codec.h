@@ -17,7 +17,7 @@ struct StreamFormat
 {
   unsigned channels;
   unsigned sampleRate;
-  uint64_t framesHint;   // frames the stream claims to hold; 0 when it does not say
+  uint64_t framesHint; // frames the stream claims to hold; 0 when it does not say
 };
 
 // Receives one stream. Start comes once, before any frames; a false from either call ends the

@@ -84,8 +84,8 @@ bool ReadAll(mpg123_handle* handle, FrameSink& sink)
         continue;
       }
       const off_t length = mpg123_length(handle);
-      const StreamFormat format {static_cast<unsigned>(channels), static_cast<unsigned>(rate),
-                                 length > 0 ? static_cast<uint64_t>(length) : 0};
+      const StreamFormat format{static_cast<unsigned>(channels), static_cast<unsigned>(rate),
+                                length > 0 ? static_cast<uint64_t>(length) : 0};
       if (!sink.Start(format))
         return false;
       started = true;
@@ -94,7 +94,7 @@ bool ReadAll(mpg123_handle* handle, FrameSink& sink)
       continue;
     }
     if (status != MPG123_OK)
-      return started;   // MPG123_DONE at the end, or an error the library could not resync past
+      return started; // MPG123_DONE at the end, or an error the library could not resync past
     const size_t frameBytes = static_cast<size_t>(streamChannels) * sizeof(float);
     if (!started || bytes < frameBytes)
       continue;
@@ -117,9 +117,9 @@ bool DecodeMpegAudio(const unsigned char* data, size_t size, FrameSink& sink)
     std::unique_ptr<mpg123_handle, Mpg123Deleter> handle(mpg123_new(nullptr, &error));
     if (!handle || !ConfigureFloatOutput(handle.get()))
       return false;
-    MemoryStream stream {data, size};
-    if (mpg123_replace_reader_handle(handle.get(), ReadBytes, SeekTo, nullptr) != MPG123_OK
-        || mpg123_open_handle(handle.get(), &stream) != MPG123_OK)
+    MemoryStream stream{data, size};
+    if (mpg123_replace_reader_handle(handle.get(), ReadBytes, SeekTo, nullptr) != MPG123_OK ||
+        mpg123_open_handle(handle.get(), &stream) != MPG123_OK)
       return false;
     return ReadAll(handle.get(), sink);
   }

@@ -19,7 +19,11 @@ namespace
 
 struct FlacSession
 {
-  FlacSession(const unsigned char* data, size_t size, FrameSink& target) : stream {data, size}, sink(target) {}
+  FlacSession(const unsigned char* data, size_t size, FrameSink& target)
+    : stream{data, size}
+    , sink(target)
+  {
+  }
 
   MemoryStream stream;
   FrameSink& sink;
@@ -113,8 +117,7 @@ bool DecodeNativeFlac(const unsigned char* data, size_t size, FrameSink& sink)
       return false;
     FlacSession session(data, size, sink);
     if (FLAC__stream_decoder_init_stream(decoder.get(), ReadBytes, nullptr, nullptr, nullptr, AtEnd, TakeFrame,
-                                         TakeMetadata, NoteError, &session)
-        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                                         TakeMetadata, NoteError, &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return false;
     FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
     const bool ended = FLAC__stream_decoder_get_state(decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM;

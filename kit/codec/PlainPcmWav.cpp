@@ -24,9 +24,9 @@ constexpr size_t kBytesPerSample = 2;
 constexpr unsigned kMaxChannels = 8;
 constexpr uint32_t kMinRate = 1000;
 constexpr uint32_t kMaxRate = 768000;
-constexpr float kSampleScale = 1.0f / 32768.0f;   // a power of two: exact
-constexpr size_t kBlockSamples = 4096;            // 16 KB of floats: the block stays in the first-level cache
-constexpr size_t kPieceSamples = 65536;           // read from a source 128 KB at a time
+constexpr float kSampleScale = 1.0f / 32768.0f; // a power of two: exact
+constexpr size_t kBlockSamples = 4096;          // 16 KB of floats: the block stays in the first-level cache
+constexpr size_t kPieceSamples = 65536;         // read from a source 128 KB at a time
 
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char* p)
@@ -39,9 +39,16 @@ uint32_t U32(const unsigned char* p)
 class MemoryPieces
 {
 public:
-  MemoryPieces(const unsigned char* data, size_t size) : mData(data), mSize(size) {}
+  MemoryPieces(const unsigned char* data, size_t size)
+    : mData(data)
+    , mSize(size)
+  {
+  }
   uint64_t Size() const { return mSize; }
-  const unsigned char* Piece(uint64_t offset, size_t count) { return offset + count <= mSize ? mData + offset : nullptr; }
+  const unsigned char* Piece(uint64_t offset, size_t count)
+  {
+    return offset + count <= mSize ? mData + offset : nullptr;
+  }
 
 private:
   const unsigned char* mData;
@@ -52,7 +59,10 @@ private:
 class SourcePieces
 {
 public:
-  explicit SourcePieces(ByteSource& source) : mSource(source) {}
+  explicit SourcePieces(ByteSource& source)
+    : mSource(source)
+  {
+  }
   uint64_t Size() const { return mSource.Size(); }
   const unsigned char* Piece(uint64_t offset, size_t count)
   {
@@ -104,7 +114,7 @@ std::optional<PlainLayout> FindLayout(Pieces& pieces)
       if (U16(fmt) != kFormatPcm || U16(fmt + 14) != kBitsPerSample || channels < 1 || channels > kMaxChannels ||
           rate < kMinRate || rate > kMaxRate || U16(fmt + 12) != channels * kBytesPerSample)
         return std::nullopt;
-      layout = PlainLayout {channels, rate, 0, 0};
+      layout = PlainLayout{channels, rate, 0, 0};
     }
     else if (isData)
     {

@@ -13,7 +13,7 @@ constexpr size_t kIdBytes = 4;
 constexpr size_t kChunkHeaderBytes = 8;
 constexpr size_t kFirstChunkOffset = 12;
 constexpr uint32_t kSizeFromDs64 = 0xFFFFFFFF;
-constexpr size_t kDs64DataSizeOffset = 8;   // after the 64-bit RIFF size
+constexpr size_t kDs64DataSizeOffset = 8; // after the 64-bit RIFF size
 constexpr size_t kDs64MinBytes = 16;
 constexpr char kHiddenId[] = "JUNK";
 constexpr const char* kNeededIds[] = {"fmt ", "fact", "data", "ds64"};
@@ -34,14 +34,15 @@ bool IsNeeded(const unsigned char* id)
 
 } // namespace
 
-RiffChunkFilter::RiffChunkFilter(const unsigned char* data, size_t size) : mStream {data, size}
+RiffChunkFilter::RiffChunkFilter(const unsigned char* data, size_t size)
+  : mStream{data, size}
 {
   if (size < kFirstChunkOffset)
     return;
   const bool bigEndian = std::memcmp(data, "RIFX", kIdBytes) == 0;
   const bool rf64 = std::memcmp(data, "RF64", kIdBytes) == 0;
   if (!bigEndian && !rf64 && std::memcmp(data, "RIFF", kIdBytes) != 0)
-    return;   // Wave64 has chunks of another shape; it is shown as it is
+    return; // Wave64 has chunks of another shape; it is shown as it is
   uint64_t ds64DataSize = 0;
   size_t offset = kFirstChunkOffset;
   while (offset + kChunkHeaderBytes <= size)

@@ -24,7 +24,7 @@ public:
 
 private:
   MemoryStream mStream;
-  std::vector<size_t> mHiddenIds;   // offsets of the ids shown as "JUNK", ascending
+  std::vector<size_t> mHiddenIds; // offsets of the ids shown as "JUNK", ascending
 };
 
 } // namespace kit::codec

@@ -32,7 +32,7 @@ bool HasWavFamilyMagic(const unsigned char* data, size_t size)
   auto is = [data](size_t at, const char* text) { return std::memcmp(data + at, text, 4) == 0; };
   if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE"))
     return true;
-  return is(0, "riff");   // Wave64: the first bytes of its "riff" chunk identifier
+  return is(0, "riff"); // Wave64: the first bytes of its "riff" chunk identifier
 }
 
 bool IsWavFamilyType(int format)
@@ -42,10 +42,8 @@ bool IsWavFamilyType(int format)
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
     case SF_FORMAT_RF64:
-    case SF_FORMAT_W64:
-      return true;
-    default:
-      return false;
+    case SF_FORMAT_W64: return true;
+    default: return false;
   }
 }
 
@@ -53,7 +51,7 @@ RiffChunkFilter& FilterOf(void* user) { return *static_cast<RiffChunkFilter*>(us
 
 SF_VIRTUAL_IO MemoryIo()
 {
-  SF_VIRTUAL_IO io {};
+  SF_VIRTUAL_IO io{};
   io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().size); };
   io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
     MemoryStream& stream = FilterOf(user).Stream();
@@ -103,12 +101,12 @@ bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
   {
     RiffChunkFilter filtered(data, size);
     SF_VIRTUAL_IO io = MemoryIo();
-    SF_INFO info {};
+    SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &filtered));
     if (!file || !IsWavFamilyType(info.format) || info.channels <= 0 || info.samplerate <= 0)
       return false;
-    const StreamFormat format {static_cast<unsigned>(info.channels), static_cast<unsigned>(info.samplerate),
-                               info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0};
+    const StreamFormat format{static_cast<unsigned>(info.channels), static_cast<unsigned>(info.samplerate),
+                              info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0};
     return sink.Start(format) && ReadAll(file.get(), info, sink);
   }
   catch (const std::bad_alloc&)

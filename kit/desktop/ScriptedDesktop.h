@@ -17,8 +17,8 @@ struct ScriptedDesktop
   SwellScripted* windows = nullptr;
   SwellAppScripted* app = nullptr;
   cocoa::ScriptedPanelBackend* panels = nullptr;
-  iplug::ScriptedWebViewBackend* lastView = nullptr;  // the web view made last
-  iplug::ScriptedDeviceLayer** devices = nullptr;     // the device layer the host made
+  iplug::ScriptedWebViewBackend* lastView = nullptr; // the web view made last
+  iplug::ScriptedDeviceLayer** devices = nullptr;    // the device layer the host made
 };
 
 // Replaces every backend with a scripted one; setUpDevices configures each device layer made.

@@ -16,9 +16,9 @@ namespace kit::files
 {
 namespace
 {
-constexpr int kMaxSymlinkHops = 40;   // as the kernel's own limit for one lookup
+constexpr int kMaxSymlinkHops = 40; // as the kernel's own limit for one lookup
 constexpr int kMaxTempNameAttempts = 100;
-constexpr mode_t kNewFileMode = 0666;   // the umask applies
+constexpr mode_t kNewFileMode = 0666; // the umask applies
 constexpr const char* kTempInfix = ".tmp-";
 
 std::string FolderOf(const std::string& path)
@@ -118,7 +118,9 @@ std::string ResolveWriteTarget(const std::string& path)
   std::string target = path;
   for (int hop = 0; hop < kMaxSymlinkHops; ++hop)
   {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
       return target;
     std::string link(static_cast<size_t>(PATH_MAX), '\0');
@@ -138,7 +140,9 @@ bool ReplaceFile(const char* path, const void* data, size_t size)
   const std::string target = ResolveWriteTarget(path);
   if (target.empty())
     return false;
-  struct stat existing {};
+  struct stat existing
+  {
+  };
   const bool exists = stat(target.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode))
     return false;
@@ -147,7 +151,8 @@ bool ReplaceFile(const char* path, const void* data, size_t size)
 
   std::string tempPath;
   // The unnamed file is named through /proc; without /proc it cannot be, so it is not used.
-  int fd = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode) : -1;
+  int fd =
+    access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode) : -1;
   const bool unnamed = fd >= 0;
   if (!unnamed)
     fd = CreateNamed(target, tempPath);

@@ -22,14 +22,16 @@ constexpr uintptr_t kClaimed = 1;
 
 struct Guarded
 {
-  std::atomic<uintptr_t> begin {0};
-  std::atomic<uintptr_t> end {0};
-  std::atomic<bool> truncated {false};
+  std::atomic<uintptr_t> begin{0};
+  std::atomic<uintptr_t> end{0};
+  std::atomic<bool> truncated{false};
 };
 
 Guarded gGuarded[kMaxMappings];
 std::mutex gSlotsMutex;
-struct sigaction gPreviousAction {};
+struct sigaction gPreviousAction
+{
+};
 
 void OnBusError(int signal, siginfo_t* info, void* context)
 {
@@ -60,7 +62,9 @@ void OnBusError(int signal, siginfo_t* info, void* context)
     return;
   }
   // The default action: returning retries the access, which faults again and ends the program.
-  struct sigaction fallback {};
+  struct sigaction fallback
+  {
+  };
   fallback.sa_handler = SIG_DFL;
   sigaction(SIGBUS, &fallback, nullptr);
 }
@@ -69,7 +73,9 @@ void InstallHandlerOnce()
 {
   static std::once_flag installed;
   std::call_once(installed, [] {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -59,7 +59,9 @@ bool RegularFile::Open(const char* path, uint64_t maxBytes)
     mMissing = error == ENOENT;
     return Fail(path, std::strerror(error));
   }
-  struct stat info {};
+  struct stat info
+  {
+  };
   if (fstat(mDescriptor, &info) != 0)
     return Fail(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode))
@@ -92,7 +94,9 @@ bool RegularFile::ReadAt(void* destination, size_t count, uint64_t offset)
 
 bool RegularFile::SizeUnchanged() const
 {
-  struct stat info {};
+  struct stat info
+  {
+  };
   return mDescriptor >= 0 && fstat(mDescriptor, &info) == 0 && static_cast<uint64_t>(info.st_size) == mSize;
 }
 

@@ -60,6 +60,7 @@ int IByteChunk::GetStr(WDL_String& str, int startPos) const
 
 bool IByteChunk::IsEqual(const IByteChunk& other) const
 {
-  return Size() == other.Size() && (Size() == 0 || std::memcmp(GetData(), other.GetData(), static_cast<size_t>(Size())) == 0);
+  return Size() == other.Size() &&
+         (Size() == 0 || std::memcmp(GetData(), other.GetData(), static_cast<size_t>(Size())) == 0);
 }
 } // namespace iplug

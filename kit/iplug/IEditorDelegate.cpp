@@ -20,10 +20,7 @@ const IParam* IEditorDelegate::GetParam(int paramIdx) const
   return paramIdx >= 0 && paramIdx < mNParams ? &mParams[paramIdx] : nullptr;
 }
 
-void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int)
-{
-  OnParamChange(paramIdx);
-}
+void IEditorDelegate::OnParamChange(int paramIdx, EParamSource, int) { OnParamChange(paramIdx); }
 
 void IEditorDelegate::OnParamReset(EParamSource source)
 {

@@ -57,7 +57,10 @@ public:
   virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   virtual void BeginInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
   virtual void EndInformHostOfParamChangeFromUI(int /*paramIdx*/) {}
-  virtual void SendArbitraryMsgFromUI(int /*msgTag*/, int /*ctrlTag*/ = kNoTag, int /*dataSize*/ = 0, const void* /*pData*/ = nullptr) {}
+  virtual void SendArbitraryMsgFromUI(int /*msgTag*/, int /*ctrlTag*/ = kNoTag, int /*dataSize*/ = 0,
+                                      const void* /*pData*/ = nullptr)
+  {
+  }
   virtual void SendMidiMsgFromUI(const IMidiMsg& /*msg*/) {}
   // A message for the plug-in arrived whose payload could not be decoded; by default it is
   // dropped.
@@ -67,7 +70,10 @@ public:
 
   // Plug-in to editor (page). Nothing happens here; the web-view delegate sends them.
   virtual void SendControlValueFromDelegate(int /*ctrlTag*/, double /*normalizedValue*/) {}
-  virtual void SendControlMsgFromDelegate(int /*ctrlTag*/, int /*msgTag*/, int /*dataSize*/ = 0, const void* /*pData*/ = nullptr) {}
+  virtual void SendControlMsgFromDelegate(int /*ctrlTag*/, int /*msgTag*/, int /*dataSize*/ = 0,
+                                          const void* /*pData*/ = nullptr)
+  {
+  }
   virtual void SendArbitraryMsgFromDelegate(int /*msgTag*/, int /*dataSize*/ = 0, const void* /*pData*/ = nullptr) {}
   virtual void SendMidiMsgFromDelegate(const IMidiMsg& /*msg*/) {}
   virtual void SendParameterValueFromDelegate(int /*paramIdx*/, double /*value*/, bool /*normalized*/) {}

@@ -29,8 +29,8 @@ protected:
   IOscillator(const IOscillator&) = default;
   IOscillator& operator=(const IOscillator&) = default;
 
-  double mPhase;                          // position in the cycle, 0 <= phase < 1 while running
-  double mPhaseIncr = 0.0;                // cycles per frame, stored by the latest Process
+  double mPhase;           // position in the cycle, 0 <= phase < 1 while running
+  double mPhaseIncr = 0.0; // cycles per frame, stored by the latest Process
   double mSampleRate = kDefaultSampleRate;
   double mStartPhase;
 };

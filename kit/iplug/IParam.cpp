@@ -7,10 +7,7 @@ namespace iplug
 namespace
 {
 // hi when x > hi, else lo when x < lo, else x: a NaN x passes.
-double Clamp(double x, double lo, double hi)
-{
-  return x > hi ? hi : (x < lo ? lo : x);
-}
+double Clamp(double x, double lo, double hi) { return x > hi ? hi : (x < lo ? lo : x); }
 
 constexpr const char* kFrequencyLabel = "Hz";
 } // namespace
@@ -33,8 +30,8 @@ void IParam::Init(EParamType type, const char* name, double defaultVal, double m
   SetToDefault();
 }
 
-void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step, const char* label,
-                        int flags, const char* group, Shape shape, EParamUnit unit)
+void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
+                        const char* label, int flags, const char* group, Shape shape, EParamUnit unit)
 {
   Init(kTypeDouble, name, defaultVal, minVal, maxVal, step, label, flags, group, shape, unit);
 }
@@ -72,8 +69,7 @@ double IParam::Constrain(double value) const
 double IParam::ToNormalized(double value) const
 {
   const double plain = Constrain(value);
-  const double n = mShape == ShapeExp ? std::log(plain / mMin) / std::log(mMax / mMin)
-                                      : (plain - mMin) / (mMax - mMin);
+  const double n = mShape == ShapeExp ? std::log(plain / mMin) / std::log(mMax / mMin) : (plain - mMin) / (mMax - mMin);
   return Clamp(n, 0., 1.);
 }
 
@@ -83,10 +79,7 @@ double IParam::FromNormalized(double normalizedValue) const
   return Constrain(mShape == ShapeExp ? mMin * std::pow(mMax / mMin, n) : mMin + n * (mMax - mMin));
 }
 
-void IParam::SetOrDefault(double value)
-{
-  Set(std::isfinite(value) ? value : mDefault);
-}
+void IParam::SetOrDefault(double value) { Set(std::isfinite(value) ? value : mDefault); }
 
 const char* IParam::GetDisplayText(double value) const
 {

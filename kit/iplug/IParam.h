@@ -56,17 +56,16 @@ public:
 
   // The initialisers. Each sets the current value to the default.
   void InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
-                  const char* label = "", int flags = kFlagsNone, const char* group = "",
-                  Shape shape = ShapeLinear, EParamUnit unit = kUnitCustom);
+                  const char* label = "", int flags = kFlagsNone, const char* group = "", Shape shape = ShapeLinear,
+                  EParamUnit unit = kUnitCustom);
   // A floating-point parameter labelled "Hz" with the exponential shape.
-  void InitFrequency(const char* name, double defaultVal = 1000., double minVal = 0.1,
-                     double maxVal = 10000., double step = 0.1, int flags = kFlagsNone,
-                     const char* group = "");
+  void InitFrequency(const char* name, double defaultVal = 1000., double minVal = 0.1, double maxVal = 10000.,
+                     double step = 0.1, int flags = kFlagsNone, const char* group = "");
   // Range 0 .. texts - 1, step 1, linear, stepped; value k shows the k-th text.
-  void InitEnum(const char* name, int defaultVal, std::span<const char* const> texts,
-                int flags = kFlagsNone, const char* group = "");
-  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts,
-                int flags = kFlagsNone, const char* group = "")
+  void InitEnum(const char* name, int defaultVal, std::span<const char* const> texts, int flags = kFlagsNone,
+                const char* group = "");
+  void InitEnum(const char* name, int defaultVal, std::initializer_list<const char*> texts, int flags = kFlagsNone,
+                const char* group = "")
   {
     InitEnum(name, defaultVal, std::span<const char* const>(texts.begin(), texts.size()), flags, group);
   }
@@ -118,9 +117,8 @@ public:
   const char* GetDisplayText(double value) const;
 
 private:
-  void Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal,
-            double step, const char* label, int flags, const char* group, Shape shape,
-            EParamUnit unit);
+  void Init(EParamType type, const char* name, double defaultVal, double minVal, double maxVal, double step,
+            const char* label, int flags, const char* group, Shape shape, EParamUnit unit);
 
   EParamType mType = kTypeNone;
   EParamUnit mUnit = kUnitCustom;

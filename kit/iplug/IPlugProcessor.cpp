@@ -10,10 +10,7 @@ namespace
 {
 static_assert(kMaxNChannels <= 32, "connections are one bit per channel");
 
-int ClampChannels(long n)
-{
-  return n < 0 ? 0 : (n > kMaxNChannels ? kMaxNChannels : static_cast<int>(n));
-}
+int ClampChannels(long n) { return n < 0 ? 0 : (n > kMaxNChannels ? kMaxNChannels : static_cast<int>(n)); }
 } // namespace
 
 IPlugProcessor::IPlugProcessor(const Config& config)
@@ -56,6 +53,7 @@ void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, boo
 
 bool IPlugProcessor::IsChannelConnected(ERoute direction, int chIdx) const
 {
-  return chIdx >= 0 && chIdx < kMaxNChannels && ((mConnected[direction].load(std::memory_order_relaxed) >> chIdx) & 1u) != 0;
+  return chIdx >= 0 && chIdx < kMaxNChannels &&
+         ((mConnected[direction].load(std::memory_order_relaxed) >> chIdx) & 1u) != 0;
 }
 } // namespace iplug

@@ -82,7 +82,8 @@ public:
     while (mQueue.Pop(mOutgoing))
     {
       PrepareDataForUI(mOutgoing);
-      delegate.SendControlMsgFromDelegate(mOutgoing.ctrlTag, kUpdateMessage, static_cast<int>(sizeof(Packet)), &mOutgoing);
+      delegate.SendControlMsgFromDelegate(mOutgoing.ctrlTag, kUpdateMessage, static_cast<int>(sizeof(Packet)),
+                                          &mOutgoing);
     }
   }
 

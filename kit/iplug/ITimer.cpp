@@ -18,8 +18,5 @@ std::unique_ptr<Timer> Timer::Create(ITimerFunction func, uint32_t intervalMs)
   return std::make_unique<ManualTimer>(std::move(func), intervalMs);
 }
 
-void Timer::SetFactory(Factory factory)
-{
-  TimerFactory() = std::move(factory);
-}
+void Timer::SetFactory(Factory factory) { TimerFactory() = std::move(factory); }
 } // namespace iplug

@@ -106,7 +106,7 @@ private:
   bool mLoading = false;
   bool mPageDrawn = false;
   std::string mMissingPage;
-  std::string mWebFolder;   // canonical path of the page's folder, once a file was loaded
+  std::string mWebFolder; // canonical path of the page's folder, once a file was loaded
   std::unique_ptr<WebViewBackend> mBackend;
 };
 } // namespace iplug

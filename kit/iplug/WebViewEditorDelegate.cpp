@@ -31,8 +31,7 @@ std::string Base64(int dataSize, const void* pData)
 {
   const int size = pData && dataSize > 0 ? dataSize : 0;
   std::string text(static_cast<std::size_t>(wdl_base64encodedsize(size)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(
-    wdl_base64encode(static_cast<const unsigned char*>(pData), text.data(), size)));
+  text.resize(static_cast<std::size_t>(wdl_base64encode(static_cast<const unsigned char*>(pData), text.data(), size)));
   return text;
 }
 

@@ -59,7 +59,7 @@ std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sa
       return nullptr;
     auv3::Error error;
     std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit =
-      factory->CreateAudioUnitWithComponentDescription(auv3::AudioComponentDescription {}, &error);
+      factory->CreateAudioUnitWithComponentDescription(auv3::AudioComponentDescription{}, &error);
     if (!audioUnit)
       return nullptr;
     return std::unique_ptr<Plugin>(new Plugin(pluginClass, std::move(controller), std::move(audioUnit), sampleRate,

@@ -154,9 +154,9 @@ template <const PluginClass* kClass>
 const LV2_Descriptor* Descriptor()
 {
   // Not const: where the class is defined in another file it is filled at the first call.
-  static LV2_Descriptor descriptor = {kClass->uri, &detail::Instantiate<kClass>, &detail::ConnectPort,
-                                            &detail::Activate, &detail::Run, &detail::Deactivate, &detail::Cleanup,
-                                            &detail::ExtensionData};
+  static LV2_Descriptor descriptor = {
+    kClass->uri,  &detail::Instantiate<kClass>, &detail::ConnectPort, &detail::Activate,
+    &detail::Run, &detail::Deactivate,          &detail::Cleanup,     &detail::ExtensionData};
   return &descriptor;
 }
 } // namespace lv2

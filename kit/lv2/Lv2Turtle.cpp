@@ -11,21 +11,20 @@ namespace lv2
 {
 namespace
 {
-constexpr const char* kPrefixes =
-  "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
-  "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
-  "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-  "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
-  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-  "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
-  "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
-  "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
-  "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
-  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
-  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-  "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+constexpr const char* kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+                                  "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                                  "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                                  "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                                  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+                                  "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+                                  "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                                  "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                                  "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+                                  "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // The unit a parameter's label names, or null.
 const char* UnitOfLabel(const char* label)
@@ -83,8 +82,8 @@ void WriteControlPort(std::ostream& out, const iplug::IParam& param, int index)
   {
     out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration";
     for (int i = 0; i < param.NDisplayTexts(); ++i)
-      out << " ;\n    lv2:scalePoint [ rdfs:label " << Quoted(param.GetDisplayText(i)) << " ; rdf:value "
-          << Number(i) << " ]";
+      out << " ;\n    lv2:scalePoint [ rdfs:label " << Quoted(param.GetDisplayText(i)) << " ; rdf:value " << Number(i)
+          << " ]";
   }
   if (param.GetShape() == iplug::IParam::ShapeExp)
     out << " ;\n    lv2:portProperty pprops:logarithmic";

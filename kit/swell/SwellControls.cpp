@@ -35,10 +35,7 @@ bool KindOf(const char* kind, SwellKind* out)
   return false;
 }
 
-bool ValidIndex(HWND c, WPARAM index)
-{
-  return index < c->mItems.size();
-}
+bool ValidIndex(HWND c, WPARAM index) { return index < c->mItems.size(); }
 
 void Changed(HWND c)
 {
@@ -72,8 +69,7 @@ LRESULT FindExact(HWND c, WPARAM start, const char* text)
 }
 } // namespace
 
-void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent,
-                           bool, bool)
+void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent, bool, bool)
 {
   gParams = {xscale, yscale, xtrans, ytrans, parent};
 }
@@ -99,8 +95,7 @@ void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz
     // Dialog units times the scale, truncated as the resource sizes are.
     const int x = static_cast<int>(row.x * gParams.xscale + gParams.xtrans);
     const int y = static_cast<int>(row.y * gParams.yscale + gParams.ytrans);
-    c->mRect = {x, y, x + static_cast<int>(row.w * gParams.xscale),
-                y + static_cast<int>(row.h * gParams.yscale)};
+    c->mRect = {x, y, x + static_cast<int>(row.w * gParams.xscale), y + static_cast<int>(row.h * gParams.yscale)};
     parent->mControls.push_back(c);
     backend->CreateControl(c);
   }
@@ -114,27 +109,27 @@ LRESULT SwellControlMessage(HWND c, UINT msg, WPARAM wParam, LPARAM lParam)
   const char* text = reinterpret_cast<const char*>(lParam);
   switch (msg)
   {
-  case CB_ADDSTRING:
-    if (!text)
-      return CB_ERR;
-    items.emplace_back(text);
-    Changed(c);
-    return static_cast<LRESULT>(items.size() - 1);
-  case CB_RESETCONTENT:
-    items.clear();
-    c->mCurSel = -1;
-    Changed(c);
-    return 0;
-  case CB_GETCOUNT: return static_cast<LRESULT>(items.size());
-  case CB_GETCURSEL: return c->mCurSel;
-  case CB_SETCURSEL:
-    // Out of range (or -1) clears the selection and answers CB_ERR. No notification follows.
-    c->mCurSel = ValidIndex(c, wParam) ? static_cast<int>(wParam) : -1;
-    Changed(c);
-    return c->mCurSel >= 0 ? c->mCurSel : CB_ERR;
-  case CB_GETLBTEXT: return CopyItem(c, wParam, lParam);
-  case CB_GETLBTEXTLEN: return ValidIndex(c, wParam) ? static_cast<LRESULT>(items[wParam].size()) : CB_ERR;
-  case CB_FINDSTRINGEXACT: return FindExact(c, wParam, text);
-  default: return 0;
+    case CB_ADDSTRING:
+      if (!text)
+        return CB_ERR;
+      items.emplace_back(text);
+      Changed(c);
+      return static_cast<LRESULT>(items.size() - 1);
+    case CB_RESETCONTENT:
+      items.clear();
+      c->mCurSel = -1;
+      Changed(c);
+      return 0;
+    case CB_GETCOUNT: return static_cast<LRESULT>(items.size());
+    case CB_GETCURSEL: return c->mCurSel;
+    case CB_SETCURSEL:
+      // Out of range (or -1) clears the selection and answers CB_ERR. No notification follows.
+      c->mCurSel = ValidIndex(c, wParam) ? static_cast<int>(wParam) : -1;
+      Changed(c);
+      return c->mCurSel >= 0 ? c->mCurSel : CB_ERR;
+    case CB_GETLBTEXT: return CopyItem(c, wParam, lParam);
+    case CB_GETLBTEXTLEN: return ValidIndex(c, wParam) ? static_cast<LRESULT>(items[wParam].size()) : CB_ERR;
+    case CB_FINDSTRINGEXACT: return FindExact(c, wParam, text);
+    default: return 0;
   }
 }

@@ -274,20 +274,20 @@ public:
     GtkWidget* widget = nullptr;
     switch (c->mKind)
     {
-    case SwellKind::Button:
-      widget = gtk_button_new_with_mnemonic(Mnemonic(c->mText).c_str());
-      g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), c);
-      break;
-    case SwellKind::Combo:
-      widget = gtk_combo_box_text_new();
-      g_signal_connect(widget, "changed", G_CALLBACK(OnComboChanged), c);
-      break;
-    case SwellKind::Label:
-      widget = gtk_label_new(c->mText.c_str());
-      gtk_label_set_xalign(GTK_LABEL(widget), c->mFlag == kSwellLabelLeft ? 0.0f : 0.5f);
-      break;
-    case SwellKind::Group: widget = gtk_frame_new(c->mText.c_str()); break;
-    case SwellKind::Dialog: return;
+      case SwellKind::Button:
+        widget = gtk_button_new_with_mnemonic(Mnemonic(c->mText).c_str());
+        g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), c);
+        break;
+      case SwellKind::Combo:
+        widget = gtk_combo_box_text_new();
+        g_signal_connect(widget, "changed", G_CALLBACK(OnComboChanged), c);
+        break;
+      case SwellKind::Label:
+        widget = gtk_label_new(c->mText.c_str());
+        gtk_label_set_xalign(GTK_LABEL(widget), c->mFlag == kSwellLabelLeft ? 0.0f : 0.5f);
+        break;
+      case SwellKind::Group: widget = gtk_frame_new(c->mText.c_str()); break;
+      case SwellKind::Dialog: return;
     }
     cd->widget = widget;
     const RECT& r = c->mRect;
@@ -473,11 +473,11 @@ int GdkKeyToVirtualKey(const GdkEventKey* key, int* flags)
   {
     guint keyval;
     int vk;
-  } kKeys[] = {{GDK_KEY_BackSpace, VK_BACK}, {GDK_KEY_Tab, VK_TAB},       {GDK_KEY_ISO_Left_Tab, VK_TAB},
-               {GDK_KEY_Return, VK_RETURN},  {GDK_KEY_Escape, VK_ESCAPE}, {GDK_KEY_space, VK_SPACE},
+  } kKeys[] = {{GDK_KEY_BackSpace, VK_BACK}, {GDK_KEY_Tab, VK_TAB},        {GDK_KEY_ISO_Left_Tab, VK_TAB},
+               {GDK_KEY_Return, VK_RETURN},  {GDK_KEY_Escape, VK_ESCAPE},  {GDK_KEY_space, VK_SPACE},
                {GDK_KEY_Page_Up, VK_PRIOR},  {GDK_KEY_Page_Down, VK_NEXT}, {GDK_KEY_End, VK_END},
-               {GDK_KEY_Home, VK_HOME},      {GDK_KEY_Left, VK_LEFT},     {GDK_KEY_Up, VK_UP},
-               {GDK_KEY_Right, VK_RIGHT},    {GDK_KEY_Down, VK_DOWN},     {GDK_KEY_Insert, VK_INSERT},
+               {GDK_KEY_Home, VK_HOME},      {GDK_KEY_Left, VK_LEFT},      {GDK_KEY_Up, VK_UP},
+               {GDK_KEY_Right, VK_RIGHT},    {GDK_KEY_Down, VK_DOWN},      {GDK_KEY_Insert, VK_INSERT},
                {GDK_KEY_Delete, VK_DELETE}};
   int vk = 0;
   if (key->keyval == GDK_KEY_KP_Enter)
@@ -531,11 +531,8 @@ GtkWidget* SwellGtkWindow(HWND hwnd)
 {
   HWND w = SwellFindWindow(hwnd);
   return w && w->mKind == SwellKind::Dialog && w->mNative && dynamic_cast<SwellGtk*>(SwellGetBackend())
-             ? Data(w)->window
-             : nullptr;
+           ? Data(w)->window
+           : nullptr;
 }
 
-GtkWidget* SwellGtkClientArea(HWND hwnd)
-{
-  return SwellGtkWindow(hwnd) ? Data(hwnd)->layout : nullptr;
-}
+GtkWidget* SwellGtkClientArea(HWND hwnd) { return SwellGtkWindow(hwnd) ? Data(hwnd)->layout : nullptr; }

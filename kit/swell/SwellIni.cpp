@@ -115,8 +115,8 @@ bool WriteWhole(const char* file, const Lines& lines)
 }
 } // namespace
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                              DWORD bufsz, const char* file)
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf, DWORD bufsz,
+                              const char* file)
 {
   if (!buf || !bufsz)
     return 0;
@@ -134,8 +134,7 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int def, const c
   return static_cast<UINT>(value ? atoi(value->c_str()) : def);
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file)
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
 {
   if (!section || !file)
     return FALSE;

@@ -66,14 +66,12 @@ void SwellScripted::CreateWindow(HWND hwnd)
 void SwellScripted::DestroyNative(HWND hwnd)
 {
   mWindows.erase(std::remove(mWindows.begin(), mWindows.end(), hwnd), mWindows.end());
-  mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }),
-              mBars.end());
+  mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }), mBars.end());
 }
 
 int SwellScripted::SetMenuBar(HWND hwnd, HMENU menu)
 {
-  mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }),
-              mBars.end());
+  mBars.erase(std::remove_if(mBars.begin(), mBars.end(), [hwnd](const Bar& b) { return b.hwnd == hwnd; }), mBars.end());
   if (!menu)
     return 0;
   mBars.push_back({hwnd, menu});
@@ -112,8 +110,9 @@ uint64_t SwellScripted::StartTimer(HWND hwnd, UINT_PTR id, UINT ms)
 
 void SwellScripted::StopTimer(uint64_t token)
 {
-  mTimers.erase(std::remove_if(mTimers.begin(), mTimers.end(), [token](const TimerRecord& t) { return t.token == token; }),
-                mTimers.end());
+  mTimers.erase(
+    std::remove_if(mTimers.begin(), mTimers.end(), [token](const TimerRecord& t) { return t.token == token; }),
+    mTimers.end());
 }
 
 bool SwellScripted::ScreenSize(int* width, int* height)

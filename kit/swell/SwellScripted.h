@@ -38,10 +38,10 @@ public:
   int mScreenW = 1920;
   int mScreenH = 1080;
   bool mHasScreen = true;
-  int mFrameW = 0;        // frame the desktop would draw around a window
+  int mFrameW = 0; // frame the desktop would draw around a window
   int mFrameH = 0;
-  int mMenuBarH = 24;     // height of a window's menu bar
-  std::deque<int> mMessageBoxAnswers; // taken in turn; when empty: IDOK, or IDNO for Yes/No
+  int mMenuBarH = 24;                     // height of a window's menu bar
+  std::deque<int> mMessageBoxAnswers;     // taken in turn; when empty: IDOK, or IDNO for Yes/No
   std::function<void(HWND)> mModalScript; // runs when a modal dialog opens; it is cancelled
                                           // (IDCANCEL) if the script leaves it open
 

@@ -141,8 +141,8 @@ constexpr unsigned FVIRTKEY = 1;
 constexpr unsigned FSHIFT = 4;
 constexpr unsigned FCONTROL = 8;
 constexpr unsigned FALT = 16;
-constexpr unsigned FLWIN = 32;              // the Super (logo) key
-constexpr unsigned kSwellKeyExtended = 64;  // a key of the numeric keypad that has a twin elsewhere
+constexpr unsigned FLWIN = 32;             // the Super (logo) key
+constexpr unsigned kSwellKeyExtended = 64; // a key of the numeric keypad that has a twin elsewhere
 
 // Virtual keys.
 constexpr int VK_BACK = 8;

@@ -24,10 +24,7 @@ constexpr int kNoSizeLimit = 1 << 24;
 constexpr uintptr_t kMaxIntegerResourceId = 0xFFFF;
 constexpr INT_PTR kDialogBoxFailed = -1;
 
-bool IsIntegerResource(const char* resid)
-{
-  return reinterpret_cast<uintptr_t>(resid) <= kMaxIntegerResourceId;
-}
+bool IsIntegerResource(const char* resid) { return reinterpret_cast<uintptr_t>(resid) <= kMaxIntegerResourceId; }
 
 SWELL_DialogResourceIndex* FindDialogResource(SWELL_DialogResourceIndex* head, const char* resid)
 {
@@ -68,8 +65,8 @@ void SendSize(HWND w)
               MAKELPARAM(static_cast<unsigned>(w->mClientW), static_cast<unsigned>(w->mClientH)));
 }
 
-HWND CreateFromResource(SWELL_DialogResourceIndex* head, const char* resid, HWND parent,
-                        DLGPROC proc, LPARAM param, bool modal)
+HWND CreateFromResource(SWELL_DialogResourceIndex* head, const char* resid, HWND parent, DLGPROC proc, LPARAM param,
+                        bool modal)
 {
   SWELL_DialogResourceIndex* res = FindDialogResource(head, resid);
   if (!res || !gBackend)
@@ -126,26 +123,20 @@ HWND SwellNewWindow(SwellKind kind)
   return handle;
 }
 
-HWND SwellFindWindow(HWND hwnd)
-{
-  return hwnd && gWindows.count(hwnd) ? hwnd : nullptr;
-}
+HWND SwellFindWindow(HWND hwnd) { return hwnd && gWindows.count(hwnd) ? hwnd : nullptr; }
 
-bool SwellWindowAlive(HWND hwnd, uint64_t serial)
-{
-  return SwellFindWindow(hwnd) && hwnd->mSerial == serial;
-}
+bool SwellWindowAlive(HWND hwnd, uint64_t serial) { return SwellFindWindow(hwnd) && hwnd->mSerial == serial; }
 
 BOOL IsWindow(HWND hwnd) { return SwellFindWindow(hwnd) ? TRUE : FALSE; }
 
-HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
-                        DLGPROC dlgproc, LPARAM param)
+HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent, DLGPROC dlgproc,
+                        LPARAM param)
 {
   return CreateFromResource(reshead, resid, parent, dlgproc, param, false);
 }
 
-INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
-                        DLGPROC dlgproc, LPARAM param)
+INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent, DLGPROC dlgproc,
+                        LPARAM param)
 {
   if (gEndingModalLoops)
     return IDCANCEL;
@@ -352,9 +343,9 @@ int GetSystemMetrics(int index)
     width = height = kNoScreenSize;
   switch (index)
   {
-  case SM_CXSCREEN: return width;
-  case SM_CYSCREEN: return height;
-  default: return 0;
+    case SM_CXSCREEN: return width;
+    case SM_CYSCREEN: return height;
+    default: return 0;
   }
 }
 

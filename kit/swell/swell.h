@@ -76,8 +76,8 @@ constexpr int kSwellMenuEndPopup = -2;
 
 // The scale and offset of the rows that follow, and the window they go in. Controls keep their
 // resource sizes whatever dosizetofit asks: a label's text is fitted into its width instead.
-void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent,
-                           bool doauto, bool dosizetofit);
+void SWELL_MakeSetCurParms(float xscale, float yscale, float xtrans, float ytrans, HWND parent, bool doauto,
+                           bool dosizetofit);
 void SWELL_GenerateDialogFromList(const SWELL_DlgResourceEntry* list, int listsz);
 void SWELL_GenerateMenuFromList(HMENU menu, const SWELL_MenuGen_Entry* list, int listsz);
 
@@ -85,10 +85,10 @@ void SWELL_GenerateMenuFromList(HMENU menu, const SWELL_MenuGen_Entry* list, int
 // modal dialog is shown after it and destroyed after EndDialog. Closing a window sends
 // WM_CLOSE, and the Cancel command when the procedure answers 0 and leaves the window open;
 // Escape is the Cancel command and Return the default button's.
-HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
-                        DLGPROC dlgproc, LPARAM param);
-INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent,
-                        DLGPROC dlgproc, LPARAM param);
+HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent, DLGPROC dlgproc,
+                        LPARAM param);
+INT_PTR SWELL_DialogBox(SWELL_DialogResourceIndex* reshead, const char* resid, HWND parent, DLGPROC dlgproc,
+                        LPARAM param);
 BOOL EndDialog(HWND hwnd, INT_PTR result);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
@@ -130,8 +130,7 @@ void SWELL_SetDefaultModalWindowMenu(HMENU menu);
 HMENU SWELL_GetDefaultModalWindowMenu();
 
 // INI files.
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                              DWORD bufsz, const char* file);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* buf, DWORD bufsz,
+                              const char* file);
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file);
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);

@@ -3,16 +3,10 @@
 #pragma once
 
 // Number of characters that n bytes encode to: 4 * ceil(n / 3). n must be 0 or more.
-constexpr int wdl_base64encodedsize(int n)
-{
-  return (n + 2) / 3 * 4;
-}
+constexpr int wdl_base64encodedsize(int n) { return (n + 2) / 3 * 4; }
 
 // Largest number of bytes that srcLength characters can decode to.
-constexpr int wdl_base64decodedmaxsize(int srcLength)
-{
-  return srcLength / 4 * 3;
-}
+constexpr int wdl_base64decodedmaxsize(int srcLength) { return srcLength / 4 * 3; }
 
 // Writes the encoding of len bytes of in to out, followed by a zero byte: out must hold
 // wdl_base64encodedsize(len) + 1 characters. Returns the number of characters written

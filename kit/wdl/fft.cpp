@@ -18,10 +18,7 @@ WDL_FFTReal::WDL_FFTReal(int size)
     throw std::bad_alloc();
 }
 
-WDL_FFTReal::~WDL_FFTReal()
-{
-  kiss_fftr_free(mPlan);
-}
+WDL_FFTReal::~WDL_FFTReal() { kiss_fftr_free(mPlan); }
 
 void WDL_FFTReal::Forward(const float* in, WDL_FFT_COMPLEX* out) const
 {

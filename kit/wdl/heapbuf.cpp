@@ -61,10 +61,7 @@ WDL_HeapBuf& WDL_HeapBuf::operator=(WDL_HeapBuf&& other) noexcept
   return *this;
 }
 
-WDL_HeapBuf::~WDL_HeapBuf()
-{
-  std::free(mBuf);
-}
+WDL_HeapBuf::~WDL_HeapBuf() { std::free(mBuf); }
 
 bool WDL_HeapBuf::Resize(int newSize)
 {

@@ -101,17 +101,8 @@ void WDL_String::SetLen(int newLength)
   static_cast<char*>(mBuf.Get())[newLength] = 0;
 }
 
-const char* WDL_String::Get() const
-{
-  return mBuf.GetSize() > 0 ? static_cast<const char*>(mBuf.Get()) : gEmpty;
-}
+const char* WDL_String::Get() const { return mBuf.GetSize() > 0 ? static_cast<const char*>(mBuf.Get()) : gEmpty; }
 
-char* WDL_String::Get()
-{
-  return mBuf.GetSize() > 0 ? static_cast<char*>(mBuf.Get()) : gEmpty;
-}
+char* WDL_String::Get() { return mBuf.GetSize() > 0 ? static_cast<char*>(mBuf.Get()) : gEmpty; }
 
-int WDL_String::GetLength() const
-{
-  return mBuf.GetSize() > 0 ? mBuf.GetSize() - 1 : 0;
-}
+int WDL_String::GetLength() const { return mBuf.GetSize() > 0 ? mBuf.GetSize() - 1 : 0; }

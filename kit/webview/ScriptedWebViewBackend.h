@@ -14,7 +14,10 @@ namespace iplug
 class ScriptedWebViewBackend final : public WebViewBackend
 {
 public:
-  explicit ScriptedWebViewBackend(WebViewBackendClient& client) : mClient(client) {}
+  explicit ScriptedWebViewBackend(WebViewBackendClient& client)
+    : mClient(client)
+  {
+  }
 
   // What the kit asked for.
   void LoadFile(const std::string& path, const std::string& readAccessFolder) override;
@@ -43,7 +46,7 @@ public:
   void FailDownload();
 
   std::vector<std::string> scripts;
-  std::vector<std::string> loadedFiles;   // path, then "|", then the read-access folder
+  std::vector<std::string> loadedFiles; // path, then "|", then the read-access folder
   std::vector<std::string> loadedHTML;
   std::string bridgeFunction;
   std::string bridgeHandler;

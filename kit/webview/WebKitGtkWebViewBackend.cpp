@@ -64,8 +64,8 @@ void ServePageFile(WebKitURISchemeRequest* request, gpointer)
   const std::optional<std::string> relative = PathFromFileURI(std::string("file://") + (rawPath ? rawPath : ""));
   char resolved[PATH_MAX];
   const std::string& folder = PageFolder();
-  const bool inside = relative && !folder.empty() && realpath((folder + *relative).c_str(), resolved) &&
-                      IsInsideFolder(resolved, folder);
+  const bool inside =
+    relative && !folder.empty() && realpath((folder + *relative).c_str(), resolved) && IsInsideFolder(resolved, folder);
   gchar* contents = nullptr; // handed to the stream, which frees it
   gsize length = 0;
   if (!inside || !g_file_get_contents(resolved, &contents, &length, nullptr))
@@ -122,8 +122,8 @@ public:
     g_signal_connect(mView.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(mView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(mView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-    mDownloadHandler =
-      g_signal_connect(webkit_web_view_get_context(mView.get()), "download-started", G_CALLBACK(OnDownloadStarted), this);
+    mDownloadHandler = g_signal_connect(webkit_web_view_get_context(mView.get()), "download-started",
+                                        G_CALLBACK(OnDownloadStarted), this);
     if (parent)
       gtk_container_add(parent, GTK_WIDGET(mView.get()));
     gtk_widget_show(GTK_WIDGET(mView.get()));
@@ -153,8 +153,8 @@ public:
 
   void EvaluateScript(const std::string& script) override
   {
-    webkit_web_view_evaluate_javascript(mView.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(mView.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
 
   void InstallMessageBridge(const std::string& functionName, const std::string& handlerName) override

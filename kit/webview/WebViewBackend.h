@@ -26,8 +26,8 @@ struct WebViewScriptMessage
 struct WebViewNavigation
 {
   std::string uri;
-  bool userGesture = false;   // a click or key press started it
-  bool newWindow = false;     // the page asked for another window
+  bool userGesture = false; // a click or key press started it
+  bool newWindow = false;   // the page asked for another window
 };
 
 class WebViewBackendClient

@@ -70,7 +70,7 @@ std::optional<cocoa::URL> RunOpenPanel(std::vector<cocoa::UTType> types)
     return std::nullopt;
   return panel.URLs().front();
 }
-}  // namespace
+} // namespace
 
 bool OndavelMacBrowseFile(bool save, OndavelMacFileKind kind, WDL_String& path)
 {
@@ -88,7 +88,8 @@ void* OndavelMacBeginFileAccess(const char* path)
 {
   if (!path || !path[0] || access(path, R_OK) == 0)
     return nullptr;
-  const std::optional<cocoa::Data> data = cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + std::string(path));
+  const std::optional<cocoa::Data> data =
+    cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + std::string(path));
   if (!data)
     return nullptr;
   bool isStale = false;

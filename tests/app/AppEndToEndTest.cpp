@@ -47,7 +47,7 @@ constexpr size_t kPageColours = 200;
 // make sharp edges there, which the soft drawings behind them (all a page that shows only its
 // header has there) do not.
 constexpr int kControlsBand = 150;
-constexpr int kSharpStep = 60;   // a luminance step between neighbouring pixels
+constexpr int kSharpStep = 60; // a luminance step between neighbouring pixels
 constexpr int kControlsEdges = 1000;
 constexpr auto kSettleTime = std::chrono::seconds(3);
 
@@ -152,9 +152,9 @@ double PeakNear(const std::vector<float>& samples, double frequency)
 // bursts up to a few seconds apart: record long enough to catch kRecordSeconds whole.
 std::vector<float> RecordSinkMonitor()
 {
-  const std::string command = "timeout " + std::to_string(kRecordSeconds + kMonitorBurstSeconds) +
-                              " parec -d ondavel_test.monitor --raw --format=float32le --channels=1 --rate=" +
-                              std::to_string(kRecordRate);
+  const std::string command =
+    "timeout " + std::to_string(kRecordSeconds + kMonitorBurstSeconds) +
+    " parec -d ondavel_test.monitor --raw --format=float32le --channels=1 --rate=" + std::to_string(kRecordRate);
   const std::string raw = Output(command.c_str());
   std::vector<float> samples(raw.size() / sizeof(float));
   std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
@@ -191,7 +191,8 @@ TEST(AppEndToEnd, WithoutItsPageScreenshotModeSaysWhatIsMissingAndExitsWithStatu
   const fs::path folder = TempFolder();
   const fs::path program = folder / "Ondavel";
   fs::copy_file(getenv("ONDAVEL_PROGRAM"), program);
-  const std::string run = program.string() + " --screenshot " + (folder / "window.png").string() + " 2>&1; echo status $?";
+  const std::string run =
+    program.string() + " --screenshot " + (folder / "window.png").string() + " 2>&1; echo status $?";
   const std::string output = Output(run.c_str());
   EXPECT_NE(output.find("web/index.html was not found"), std::string::npos) << output;
   EXPECT_NE(output.find("status 1"), std::string::npos) << output;

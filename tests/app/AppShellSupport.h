@@ -17,7 +17,10 @@
 class RecordingWorkspace : public cocoa::Workspace
 {
 public:
-  explicit RecordingWorkspace(std::vector<std::string>* opened) : mOpened(opened) {}
+  explicit RecordingWorkspace(std::vector<std::string>* opened)
+    : mOpened(opened)
+  {
+  }
   bool OpenURL(const std::string& target) override
   {
     mOpened->push_back(target);

@@ -184,7 +184,8 @@ TEST_F(PageInProgram, ARestoredAutosaveShowsAndATurnedKnobIsAutosavedWhileItRuns
   WriteAutosave({{kVolume, kRestoredVolume}, {kRoot, kRestoredRoot}});
   StartProgram();
   const Json root = KnobShowing("Root", kRestoredRoot);
-  EXPECT_TRUE(IsNumberAt(root["value"], 0) && std::abs(root["value"][0].get<double>() - kRestoredRoot) <= kShownTolerance)
+  EXPECT_TRUE(IsNumberAt(root["value"], 0) &&
+              std::abs(root["value"][0].get<double>() - kRestoredRoot) <= kShownTolerance)
     << root.dump();
   const Json volume = KnobShowing("Volume", kRestoredVolume);
   ASSERT_EQ(volume["value"][0], kRestoredVolume) << volume.dump();
@@ -217,12 +218,11 @@ TEST_F(PageInProgram, ARestoredAutosaveShowsAndATurnedKnobIsAutosavedWhileItRuns
 TEST_F(PageInProgram, BrowseOpensTheFilePanel)
 {
   StartProgram();
-  const Json browse = mProbe->Ask(
-    "(() => { const r = document.getElementById('browse').getBoundingClientRect();"
-    " return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  const Json browse = mProbe->Ask("(() => { const r = document.getElementById('browse').getBoundingClientRect();"
+                                  " return [r.x + r.width / 2, r.y + r.height / 2]; })()");
   ASSERT_TRUE(IsNumberAt(browse["value"], 1)) << browse.dump();
   mInput.Click(browse["view"][0].get<int>() + static_cast<int>(browse["value"][0].get<double>()),
-              browse["view"][1].get<int>() + static_cast<int>(browse["value"][1].get<double>()));
+               browse["view"][1].get<int>() + static_cast<int>(browse["value"][1].get<double>()));
 
   const auto panelOpen = [](const Json& answer) {
     for (const Json& window : answer["windows"])
@@ -237,9 +237,10 @@ TEST_F(PageInProgram, BrowseOpensTheFilePanel)
   for (const Json& window : answer["windows"])
     if (window["type"] == "GtkFileChooserDialog")
       mInput.MoveTo(window["box"][0].get<int>() + window["box"][2].get<int>() / 2,
-                   window["box"][1].get<int>() + window["box"][3].get<int>() / 2);
+                    window["box"][1].get<int>() + window["box"][3].get<int>() / 2);
   mInput.Key(XK_Escape);
-  const Json closed = mProbe->AskUntil("true", [&](const Json& a) { return !panelOpen(a); }, kShowTimeout);
+  const Json closed = mProbe->AskUntil(
+    "true", [&](const Json& a) { return !panelOpen(a); }, kShowTimeout);
   EXPECT_FALSE(panelOpen(closed)) << "Escape left the panel open";
   Quit();
 }

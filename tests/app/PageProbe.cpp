@@ -50,10 +50,11 @@ nlohmann::json Windows(WebKitWebView** view)
     if (mapped)
       gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
     const char* title = gtk_window_get_title(GTK_WINDOW(window));
-    windows.push_back({{"title", title ? title : ""},
-                       {"type", G_OBJECT_TYPE_NAME(window)},
-                       {"mapped", mapped},
-                       {"box", {x, y, gtk_widget_get_allocated_width(window), gtk_widget_get_allocated_height(window)}}});
+    windows.push_back(
+      {{"title", title ? title : ""},
+       {"type", G_OBJECT_TYPE_NAME(window)},
+       {"mapped", mapped},
+       {"box", {x, y, gtk_widget_get_allocated_width(window), gtk_widget_get_allocated_height(window)}}});
     if (!*view && mapped)
       *view = FindView(window);
   }

@@ -146,7 +146,8 @@ TEST_F(ResourcesTest, UnknownIdsGiveNoWindowAndNoMenu)
 {
   EXPECT_EQ(SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(40003), nullptr, RecordingProc, 0),
             nullptr);
-  EXPECT_EQ(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(40004), nullptr, RecordingProc, 0), -1);
+  EXPECT_EQ(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(40004), nullptr, RecordingProc, 0),
+            -1);
   EXPECT_TRUE(sLog.empty());
   EXPECT_EQ(SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(40001)), nullptr);
 }

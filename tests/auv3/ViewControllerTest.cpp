@@ -47,7 +47,7 @@ protected:
     Ondavel& plug = Plug();
     if (plug.GetEditorWidth() == kTaken)
       return std::nullopt;
-    const std::pair<int, int> size {plug.GetEditorWidth(), plug.GetEditorHeight()};
+    const std::pair<int, int> size{plug.GetEditorWidth(), plug.GetEditorHeight()};
     plug.SetEditorSize(kTaken, kTaken);
     return size;
   }
@@ -111,8 +111,8 @@ TEST_F(ViewControllerTest, OnlyRealPositiveChangesOfTheSizeReachTheAudioUnit)
   EXPECT_EQ(TakeHostResize(), std::nullopt);
 
   // Sizes no editor can take are dropped and the last size stays.
-  const Size dropped[] = {{0, 0}, {-10, 600}, {1000, -1}, {kNaN, 600}, {1000, kNaN},
-                          {2147483648.0, 600}, {kInf, 600}, {1000, kInf}};
+  const Size dropped[] = {{0, 0},       {-10, 600},          {1000, -1},  {kNaN, 600},
+                          {1000, kNaN}, {2147483648.0, 600}, {kInf, 600}, {1000, kInf}};
   for (const Size& size : dropped)
   {
     Container().SetFrameSize(size);

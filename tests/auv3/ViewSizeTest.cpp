@@ -60,7 +60,7 @@ TEST(OndavelAudioUnit, AnswersThePositionsOfTheSoundSizesOnly)
 TEST(OndavelAudioUnit, PassesOnlyASoundChoiceOnWhichChangesNothing)
 {
   const std::shared_ptr<OndavelAudioUnit> unit = MakeUnit();
-  const AUAudioUnitViewConfiguration nanWidth {kNaN, 100}, editorSize {1328, 747}, other {900, 500};
+  const AUAudioUnitViewConfiguration nanWidth{kNaN, 100}, editorSize{1328, 747}, other{900, 500};
   unit->SelectViewConfiguration(&nanWidth);
   unit->SelectViewConfiguration(nullptr);
   EXPECT_TRUE(auv3::MainQueue::Main().IsEmpty());
@@ -91,9 +91,9 @@ TEST(Ondavel, ConstrainsTheEditorToItsProportionWithinTheWidthRange)
     bool unchanged;
   };
   const Case cases[] = {
-    {1328, 747, 1328, 747, true},  {1328, 800, 1328, 747, false}, {500, 300, 960, 540, false},
+    {1328, 747, 1328, 747, true},   {1328, 800, 1328, 747, false}, {500, 300, 960, 540, false},
     {4000, 100, 1920, 1080, false}, {968, 545, 968, 545, true},    {968, 544, 968, 545, false},
-    {961, 541, 961, 541, true},    {1000, 563, 1000, 563, true},  {1920, 1080, 1920, 1080, true},
+    {961, 541, 961, 541, true},     {1000, 563, 1000, 563, true},  {1920, 1080, 1920, 1080, true},
   };
   const std::shared_ptr<OndavelAudioUnit> unit = MakeUnit();
   const iplug::IPlugAUv3& plug = unit->Plug();
@@ -111,7 +111,7 @@ TEST(Ondavel, FitsTheEditorViewAndTheWebViewToTheHostsViewThenKeepsTheSize)
 {
   test_support::ScriptedEditorBackends backends;
   const std::shared_ptr<OndavelAudioUnit> unit = MakeUnit();
-  auto container = std::make_shared<auv3::View>(auv3::Rect {{}, {1328, 747}});
+  auto container = std::make_shared<auv3::View>(auv3::Rect{{}, {1328, 747}});
   const std::shared_ptr<auv3::View> editor = unit->OpenWindow(container);
   ASSERT_NE(editor, nullptr);
   iplug::ScriptedWebViewBackend* webView = backends.webView;

@@ -63,4 +63,4 @@ TEST(Allocation, HookCountsWhileArmed)
     std::free(q);
   }
 }
-}  // namespace
+} // namespace

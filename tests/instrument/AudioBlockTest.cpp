@@ -17,7 +17,10 @@ namespace
 class PacketRecorder : public iplug::IEditorDelegate
 {
 public:
-  PacketRecorder() : iplug::IEditorDelegate(0) {}
+  PacketRecorder()
+    : iplug::IEditorDelegate(0)
+  {
+  }
   void SendControlMsgFromDelegate(int ctrlTag, int, int dataSize, const void* pData) override
   {
     ASSERT_EQ(dataSize, static_cast<int>(sizeof(Ondavel::SpectrumSender::Packet)));
@@ -41,7 +44,7 @@ TEST(AudioBlock, FadeCoefficientAndCurve)
   {
     double rate;
     double coefficient;
-    int timeConstantFrames;   // 8 ms
+    int timeConstantFrames; // 8 ms
   };
   const Case cases[] = {{44100, 0.0028304538110135447, 353}, {48000, 0.0026007787661767034, 384}};
   for (const Case& c : cases)
@@ -55,7 +58,7 @@ TEST(AudioBlock, FadeCoefficientAndCurve)
     t.host.Render(c.timeConstantFrames - 1);
     EXPECT_NEAR(t.plug.mFadeGain, std::exp(-1.0), 2e-3);
     t.host.Render(4 * c.timeConstantFrames);
-    EXPECT_NEAR(t.plug.mFadeGain, std::exp(-5.0), 2e-4);   // 40 ms: about 0.0067
+    EXPECT_NEAR(t.plug.mFadeGain, std::exp(-5.0), 2e-4); // 40 ms: about 0.0067
 
     SetParam(t.plug, kMute, 0);
     const double start = t.plug.mFadeGain;
@@ -69,7 +72,7 @@ TEST(AudioBlock, MuteHoldsOutputsMonoFeedAndScopeNearZero)
   TestInstrument t;
   RaiseBothVoices(t);
   SetParam(t.plug, kMute, 1);
-  t.host.Render(4800);   // 100 ms: the gain is below 4e-6
+  t.host.Render(4800); // 100 ms: the gain is below 4e-6
   constexpr int kFrames = 512;
   t.host.Render(kFrames);
   const int end = t.plug.mScopeWritePos.load();
@@ -132,7 +135,7 @@ TEST(AudioBlock, OutputsStayWithinUnitWhateverTheVoicesDo)
         peak = std::fmax(peak, std::fabs(t.host.Output(ch)[i]));
       }
   }
-  EXPECT_GT(peak, 0.5);   // the voices really drove the clip
+  EXPECT_GT(peak, 0.5); // the voices really drove the clip
 }
 
 TEST(AudioBlock, OutputsByConnectedChannelCount)
@@ -181,13 +184,13 @@ TEST(AudioBlock, LongBlockFeedsTheSpectrumItsFirst8192Frames)
   EXPECT_EQ(t.plug.mScopeWritePos.load(), 10000);
   PacketRecorder recorder;
   t.plug.mSpectrumSender.TransmitData(recorder);
-  EXPECT_EQ(recorder.packets.size(), 4u);   // seven pushed, the queue holds four
+  EXPECT_EQ(recorder.packets.size(), 4u); // seven pushed, the queue holds four
   t.host.Render(1);
   recorder.packets.clear();
   t.plug.mSpectrumSender.TransmitData(recorder);
   EXPECT_EQ(recorder.packets.size(), 1u);
   t.host.Render(16384 - 10001);
-  EXPECT_EQ(t.plug.mScopeWritePos.load(), 0);   // the ring wraps
+  EXPECT_EQ(t.plug.mScopeWritePos.load(), 0); // the ring wraps
 }
 
 TEST(AudioBlock, MonoFeedIsTheMeanOfBothSides)
@@ -226,4 +229,4 @@ TEST(AudioBlock, SpectrumFrameOfAPureTone)
   EXPECT_NEAR(bins[kBin + 1], kAmplitude / std::sqrt(2.0) / 2.0, 2e-3);
   EXPECT_LT(bins[kBin + 10], 1e-3);
 }
-}  // namespace
+} // namespace

@@ -56,19 +56,15 @@ TEST_F(AutosaveTest, ChangesAreWrittenOnTheFirstTickMoreThanASecondOfProcessorTi
   struct Step
   {
     double nowMs;
-    double volume;   // a change before the tick, or -1 for none
+    double volume; // a change before the tick, or -1 for none
     bool written;
   };
   const Step steps[] = {
-    {10.0, -1.0, false},    // nothing changed
-    {500.0, 30.0, false},   // the first change: not before 1000 ms of processor time in all
-    {1000.0, -1.0, false},  // exactly 1000 ms is not more
-    {1000.5, -1.0, true},
-    {1200.0, 40.0, false},  // many changes within the second lead to one further write
-    {1800.0, 50.0, false},
-    {2000.5, -1.0, false},
-    {2000.6, -1.0, true},
-    {9000.0, -1.0, false},  // nothing changed since
+    {10.0, -1.0, false},                          // nothing changed
+    {500.0, 30.0, false},                         // the first change: not before 1000 ms of processor time in all
+    {1000.0, -1.0, false},                        // exactly 1000 ms is not more
+    {1000.5, -1.0, true},  {1200.0, 40.0, false}, // many changes within the second lead to one further write
+    {1800.0, 50.0, false}, {2000.5, -1.0, false}, {2000.6, -1.0, true}, {9000.0, -1.0, false}, // nothing changed since
   };
   for (const Step& s : steps)
   {
@@ -107,7 +103,7 @@ TEST_F(AutosaveTest, AFailedWriteLeavesTheStateDirtyAndTheOldFileWhole)
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(TestFolder() / "config"))
     ++entries;
-  EXPECT_EQ(entries, 2);   // the file and the folder "Ondavel"
+  EXPECT_EQ(entries, 2); // the file and the folder "Ondavel"
 }
 
 TEST_F(AutosaveTest, ClosingTheEditorWritesADirtyStateAtOnce)
@@ -118,7 +114,7 @@ TEST_F(AutosaveTest, ClosingTheEditorWritesADirtyStateAtOnce)
 
   OpenPage();
   Post(kMsgTagUIState, "last words");
-  sNowMs = 0.5;   // not due yet
+  sNowMs = 0.5; // not due yet
   Tick();
   ClosePage();
   EXPECT_FALSE(plug.mStateDirty);
@@ -140,7 +136,6 @@ TEST_F(AutosaveTest, ThePageLoadRestoresTheAutosaveAndTheNextTickPushesIt)
   const std::vector<std::string> scripts = TakeScripts();
   EXPECT_EQ(ParseScript(scripts.at(kVolume)).numbers, (std::vector<double>{kVolume, 0.7}));
   EXPECT_EQ(scripts.at(kLastSoundParam + 1), SamfdScript(kMsgTagRestoredUIState, "from last run"));
-
 }
 
 TEST_F(AutosaveTest, ALaterPageLoadKeepsUnsavedChangesAndShowsThem)
@@ -180,5 +175,5 @@ TEST_F(AutosaveTest, WithoutAFileNothingIsRestored)
   EXPECT_TRUE(plug.mStateLoaded);
   EXPECT_FALSE(plug.mRestorePending);
 }
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test

@@ -31,8 +31,8 @@ TEST(InstrumentConfig, FrameworkSettings)
   EXPECT_STREQ(c.productName, "Ondavel");
   EXPECT_STREQ(c.mfrName, "TARNWICK");
   EXPECT_EQ(c.vendorVersion, 0x1000A);
-  EXPECT_EQ(c.uniqueID, 0x4F64766C);   // 'Odvl'
-  EXPECT_EQ(c.mfrID, 0x5472776B);      // 'Trwk'
+  EXPECT_EQ(c.uniqueID, 0x4F64766C); // 'Odvl'
+  EXPECT_EQ(c.mfrID, 0x5472776B);    // 'Trwk'
   EXPECT_EQ(c.latency, 0);
   EXPECT_FALSE(c.plugDoesMidiIn);
   EXPECT_FALSE(c.plugDoesMidiOut);
@@ -124,7 +124,7 @@ TEST(InstrumentConfig, ConstructionAndReset)
   host.Reset(96000.0);
   EXPECT_EQ(plug.mCh1.mSampleRate, 96000.0);
   EXPECT_EQ(plug.mCh2.mSampleRate, 96000.0);
-  EXPECT_EQ(plug.mSample.Read().sampleRate, kTestRate);   // the loaded file keeps its own rate
+  EXPECT_EQ(plug.mSample.Read().sampleRate, kTestRate); // the loaded file keeps its own rate
 }
 
 // Two instances made at the same time from two threads are whole and independent, and from the
@@ -162,4 +162,4 @@ TEST(InstrumentConfig, TwoInstancesFromTwoThreads)
   EXPECT_EQ(made[1]->GetParam(kVolume)->Value(), 0.0);
   EXPECT_EQ(static_cast<Ondavel&>(*made[1]).mCh1.mGain.Load(), 0.0);
 }
-}  // namespace
+} // namespace

@@ -26,7 +26,8 @@ TEST_F(HooksTest, ThePageHearsTheDescriptionEveryValueThenTheVersion)
   EXPECT_EQ(after, std::vector<std::string>{kVersionScript});
   EXPECT_TRUE(plug.mStateLoaded);
 #else
-  EXPECT_EQ(after, (std::vector<std::string>{kVersionScript, "if (typeof EnablePluginFit === 'function') EnablePluginFit();"}));
+  EXPECT_EQ(
+    after, (std::vector<std::string>{kVersionScript, "if (typeof EnablePluginFit === 'function') EnablePluginFit();"}));
 #endif
   EXPECT_TRUE(plug.mWebContentLoaded);
 }
@@ -85,7 +86,8 @@ TEST_F(HooksTest, TheStatusTextIsCutAt64CharactersAndShownAsText)
     {true, "/home/u/Desktop/a.txt", "Downloaded file to /home/u/Desktop/a.txt\n"},
     {true, "/home/user/Desktop/a-rather-long-file-name-for-this.pdf",
      "Downloaded file to /home/user/Desktop/a-rather-long-file-name-fo"},
-    {false, "file:///home/u/Desktop/<b>x</b>.zip", "Failed to download file to file:///home/u/Desktop/&lt;b&gt;x&lt;/b&gt;.zip\n"},
+    {false, "file:///home/u/Desktop/<b>x</b>.zip",
+     "Failed to download file to file:///home/u/Desktop/&lt;b&gt;x&lt;/b&gt;.zip\n"},
   };
   for (const Case& c : cases)
   {
@@ -97,5 +99,5 @@ TEST_F(HooksTest, TheStatusTextIsCutAt64CharactersAndShownAsText)
     EXPECT_EQ(view->loadedHTML, std::vector<std::string>{c.shown});
   }
 }
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test

@@ -24,7 +24,7 @@ protected:
     std::vector<double> samples;
     for (int p = 0; p < count; ++p)
       samples.insert(samples.end(), 1024, firstValue + p);
-    samples.push_back(0.0);   // a packet is pushed when the next sample arrives
+    samples.push_back(0.0); // a packet is pushed when the next sample arrives
     double* channels[] = {samples.data()};
     plug.mSpectrumSender.ProcessBlock(channels, static_cast<int>(samples.size()), kCtrlTagSpectrum);
   }
@@ -58,7 +58,7 @@ TEST_F(IdleTest, BeforeThePageHasLoadedATickDoesNothing)
   plug.mStateDirty = true;
   plug.mProcessorTimeMs = [] { return 1.0e9; };
 #endif
-  ASSERT_NE(plug.OpenWindow(nullptr), nullptr);   // the page is still loading
+  ASSERT_NE(plug.OpenWindow(nullptr), nullptr); // the page is still loading
   Tick();
   EXPECT_TRUE(panels->requests.empty());
   EXPECT_TRUE(view->scripts.empty());
@@ -123,7 +123,7 @@ TEST_F(IdleTest, TheScopeSnapshotIsTheNewest1600FramesOldestFirst)
     ASSERT_EQ(scripts.size(), 1u);
     const SentScript scope = ParseScript(scripts[0]);
     ASSERT_EQ(scope.function, "SAMFD");
-    EXPECT_EQ(scope.numbers, (std::vector<double>{kMsgTagScope, 17069}));   // 4 * ceil(12800 / 3) + 1
+    EXPECT_EQ(scope.numbers, (std::vector<double>{kMsgTagScope, 17069})); // 4 * ceil(12800 / 3) + 1
     const std::vector<float> values = Floats(scope.payload);
     ASSERT_EQ(values.size(), 2u * kScopeFrames);
     for (int i = 0; i < kScopeFrames; ++i)
@@ -161,7 +161,7 @@ TEST_F(IdleTest, AGrainReportCarriesTheCountSinceTheLastOneAndTheLatestPan)
 TEST_F(IdleTest, EveryQueuedSpectrumPacketGoesOutInOneTickOldestFirst)
 {
   OpenPage();
-  QueueSpectrumPackets(4, 0.0);   // silence, then constant 1, 2 and 3
+  QueueSpectrumPackets(4, 0.0); // silence, then constant 1, 2 and 3
   Tick();
   const std::vector<std::string> scripts = TakeScripts();
   ASSERT_EQ(scripts.size(), 5u);
@@ -232,7 +232,7 @@ TEST_F(IdleTest, PluginARestoreWaitsWhileNoPageIsOpen)
   Tick();
   EXPECT_TRUE(plug.mRestorePending);
 
-  ASSERT_NE(plug.OpenWindow(nullptr), nullptr);   // loading: still waits
+  ASSERT_NE(plug.OpenWindow(nullptr), nullptr); // loading: still waits
   Tick();
   EXPECT_TRUE(plug.mRestorePending);
   view->FinishLoad();
@@ -240,7 +240,8 @@ TEST_F(IdleTest, PluginARestoreWaitsWhileNoPageIsOpen)
   Tick();
   EXPECT_FALSE(plug.mRestorePending);
   const std::vector<std::string> scripts = TakeScripts();
-  EXPECT_NE(std::find(scripts.begin(), scripts.end(), SamfdScript(kMsgTagRestoredUIState, "host state")), scripts.end());
+  EXPECT_NE(std::find(scripts.begin(), scripts.end(), SamfdScript(kMsgTagRestoredUIState, "host state")),
+            scripts.end());
 }
 #endif
 
@@ -282,8 +283,10 @@ TEST_F(IdleTest, AProjectSavedFromThePanelGetsItsExtensionAndHoldsTheState)
   plug.SerializeState(expected);
   std::ifstream in(files / "song.ondavel", std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, std::string(reinterpret_cast<const char*>(expected.GetData()), static_cast<size_t>(expected.Size())));
-  EXPECT_FALSE(cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + (files / "song.ondavel").string()));
+  EXPECT_EQ(written,
+            std::string(reinterpret_cast<const char*>(expected.GetData()), static_cast<size_t>(expected.Size())));
+  EXPECT_FALSE(
+    cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + (files / "song.ondavel").string()));
 }
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test

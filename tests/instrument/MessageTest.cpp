@@ -74,7 +74,7 @@ TEST_F(MessageTest, TheUIStateTextEndsAtItsFirstZeroByte)
 {
   Post(kMsgTagUIState, std::string("abc\0def", 7));
   EXPECT_STREQ(plug.mUIStateText.Get(), "abc");
-  Post(kMsgTagUIState, "");   // no "data" at all
+  Post(kMsgTagUIState, ""); // no "data" at all
   EXPECT_STREQ(plug.mUIStateText.Get(), "");
   Post(kMsgTagUIState, "{\"tab\":2}");
   EXPECT_STREQ(plug.mUIStateText.Get(), "{\"tab\":2}");
@@ -151,10 +151,11 @@ TEST_F(MessageTest, ALoadByPathAnswersThenNamesTheFile)
 {
   struct Case
   {
-    std::string fileName;   // inside the test's folder
+    std::string fileName; // inside the test's folder
     std::string sentName;
   };
-  const Case cases[] = {{"tone.wav", "tone.wav"}, {"left\\right.wav", "right.wav"}, {"na\xc3\xafve.wav", "na\xc3\xafve.wav"}};
+  const Case cases[] = {
+    {"tone.wav", "tone.wav"}, {"left\\right.wav", "right.wav"}, {"na\xc3\xafve.wav", "na\xc3\xafve.wav"}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.fileName);
@@ -187,7 +188,7 @@ TEST_F(MessageTest, AFailedLoadByPathAnswersZeroAndForgetsThePath)
     WriteFile(files / "empty.wav", ""),
     WriteFile(files / "noise.wav", "not a sound file at all"),
     (files / "missing.wav").string(),
-    files.string() + "/",   // a folder: opens, but never reads
+    files.string() + "/", // a folder: opens, but never reads
     "",
   };
   for (const std::string& path : cases)
@@ -203,5 +204,5 @@ TEST_F(MessageTest, AFailedLoadByPathAnswersZeroAndForgetsThePath)
   }
 }
 
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test

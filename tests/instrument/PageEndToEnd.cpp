@@ -26,17 +26,16 @@ namespace
 {
 constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
 constexpr guint kTickMs = 20;
-constexpr guint kQuietMs = 1500;   // time given to messages that must not arrive
+constexpr guint kQuietMs = 1500; // time given to messages that must not arrive
 constexpr double kRate = 48000.0;
 constexpr int kBlockFrames = 64;
-constexpr int kFramesPerTick = 960;   // 20 ms at 48 kHz
+constexpr int kFramesPerTick = 960; // 20 ms at 48 kHz
 constexpr int kPageSampleFrames = 24000;
-constexpr const char* kOutsidePage =
-  "<html><head><title>outside</title></head><body><script>"
-  "IPlugSendMsg({msg: 'SAMFUI', msgTag: 5, ctrlTag: 0, data: btoa('outside')});"
-  "IPlugSendMsg({msg: 'SAMFUI', msgTag: 3, ctrlTag: 0});"
-  "IPlugSendMsg({msg: 'SAMFUI', msgTag: 14, ctrlTag: 0});"
-  "document.title = 'outside ran';</script></body></html>";
+constexpr const char* kOutsidePage = "<html><head><title>outside</title></head><body><script>"
+                                     "IPlugSendMsg({msg: 'SAMFUI', msgTag: 5, ctrlTag: 0, data: btoa('outside')});"
+                                     "IPlugSendMsg({msg: 'SAMFUI', msgTag: 3, ctrlTag: 0});"
+                                     "IPlugSendMsg({msg: 'SAMFUI', msgTag: 14, ctrlTag: 0});"
+                                     "document.title = 'outside ran';</script></body></html>";
 
 struct Run
 {
@@ -80,18 +79,19 @@ gboolean Step(gpointer data)
   const nlohmann::json seen = Seen(r);
   switch (r.phase)
   {
-    case 0:   // description, values, version, and the answer to the page's sample
+    case 0: // description, values, version, and the answer to the page's sample
       if (seen.value("loaded", -1) == -1)
         return G_SOURCE_CONTINUE;
       if (seen.value("params", 0) != kNumParams || seen.value("values", 0) < kNumParams)
         return Finish(r, 1, "the page missed the description or the values: " + seen.dump()), G_SOURCE_REMOVE;
       if (seen.value("version", "") != "1.0.10")
         return Finish(r, 1, "the page missed the version label"), G_SOURCE_REMOVE;
-      if (seen.value("loaded", -1) != 1 || r.plug->mSample.mNumFrames[r.plug->mSample.mActiveIndex] != kPageSampleFrames)
+      if (seen.value("loaded", -1) != 1 ||
+          r.plug->mSample.mNumFrames[r.plug->mSample.mActiveIndex] != kPageSampleFrames)
         return Finish(r, 1, "the page's sample was not loaded"), G_SOURCE_REMOVE;
       r.phase = 1;
       return G_SOURCE_CONTINUE;
-    case 1:   // the display feeds while audio runs
+    case 1: // the display feeds while audio runs
       if (seen.value("grains", 0) < 1 || seen.value("scopes", 0) < 2 || seen.value("spectra", 0) < 1)
         return G_SOURCE_CONTINUE;
       if (seen.value("scopeBytes", 0) != kScopeBytes)
@@ -99,14 +99,15 @@ gboolean Step(gpointer data)
       r.plug->LoadHTML(kOutsidePage);
       r.phase = 2;
       return G_SOURCE_CONTINUE;
-    case 2:   // no ticks from here on: a panel request would stay pending
+    case 2: // no ticks from here on: a panel request would stay pending
       if (g_strcmp0(webkit_web_view_get_title(r.view), "outside ran") != 0)
         return G_SOURCE_CONTINUE;
       r.phase = 3;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     default:
-      if (r.plug->mUIStateText.GetLength() != 0 || r.plug->mPendingDialog != kPendingDialogNone || !r.workspace->opened.empty())
+      if (r.plug->mUIStateText.GetLength() != 0 || r.plug->mPendingDialog != kPendingDialogNone ||
+          !r.workspace->opened.empty())
         return Finish(r, 1, "a page outside web/ reached the instrument"), G_SOURCE_REMOVE;
       return Finish(r, 0, ""), G_SOURCE_REMOVE;
   }
@@ -118,12 +119,13 @@ gboolean TimedOut(gpointer data)
   Finish(r, 1, "timed out in step " + std::to_string(r.phase) + ", the page saw " + Seen(r).dump());
   return G_SOURCE_REMOVE;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
   // The autosave, the user defaults and the Desktop stay in a folder of this run.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ondavel-page-e2e-" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+    std::filesystem::temp_directory_path() / ("ondavel-page-e2e-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "config");
   setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   setenv("HOME", folder.c_str(), 1);

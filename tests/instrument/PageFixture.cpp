@@ -38,7 +38,7 @@ struct TestFolderCleanup
     fs::remove_all(TestFolder(), ignored);
   }
 } sCleanup;
-}  // namespace
+} // namespace
 
 std::string WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -158,4 +158,4 @@ void PageTest::Post(int msgTag, const std::string& payload)
   view->PostMessage(body + "}");
 }
 
-}  // namespace ondavel_test
+} // namespace ondavel_test

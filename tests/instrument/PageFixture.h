@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 // A script the instrument sent, read back: its function, numbers and decoded payload.
 struct SentScript
 {
-  std::string function;   // "SAMFD", "SCMFD", "SPVFD" or the whole text of any other script
+  std::string function; // "SAMFD", "SCMFD", "SPVFD" or the whole text of any other script
   std::vector<double> numbers;
-  std::string payload;    // decoded base64 argument, when there is one
+  std::string payload; // decoded base64 argument, when there is one
 };
 SentScript ParseScript(const std::string& script);
 
@@ -60,7 +60,7 @@ protected:
   iplug::ScriptedWebViewBackend* view = nullptr;
   cocoa::ScriptedPanelBackend* panels = nullptr;
   RecordingWorkspace* workspace = nullptr;
-  fs::path files;   // a fresh folder for the test's own files
+  fs::path files; // a fresh folder for the test's own files
 };
 
-}  // namespace ondavel_test
+} // namespace ondavel_test

@@ -60,9 +60,12 @@ TEST(InstrumentParams, DefaultsPassFillsEveryField)
 {
   TestInstrument t;
   const double expected[kLastSoundParam + 1] = {
-    0, 110, 0, 0.3, 0.06467270065773574, 2000, 0.3, 0,      // chord voice
-    0, 8, 120, 440, 0.5, 0.5, 0.33, 0.6, 0.35, 0, 20, 0,    // granular voice
-    0,                                                      // mute
+    0,    110,  0,   0.3,  0.06467270065773574,
+    2000, 0.3,  0, // chord voice
+    0,    8,    120, 440,  0.5,
+    0.5,  0.33, 0.6, 0.35, 0,
+    20,   0, // granular voice
+    0,       // mute
   };
   for (int i = 0; i <= kLastSoundParam; ++i)
   {
@@ -82,35 +85,67 @@ TEST(InstrumentParams, MappingTable)
     double expected;
   };
   const Case cases[] = {
-    {kVolume, 100, 1.0}, {kVolume, 37.5, 0.375}, {kVolume, kNaN, kNaN},
-    {kRoot, 440, 440}, {kRoot, kNaN, kNaN},
-    {kChord, 4, 4}, {kChord, 0, 0}, {kChord, 2.5, 3}, {kChord, kNaN, 0},
-    {kDetune, 100, 1.0}, {kDetune, kNaN, kNaN},
-    {kMovement, 0, 0.02}, {kMovement, 100, 1.0}, {kMovement, 30, 0.06467270065773574}, {kMovement, kNaN, kNaN},
-    {kFilterCutoff, 20000, 20000}, {kFilterCutoff, kNaN, kNaN},
-    {kFilterResonance, 100, 1.0}, {kFilterResonance, kNaN, kNaN},
-    {kInversion, 3, 3}, {kInversion, kNaN, 0},
-    {kCh2Volume, 100, 1.0}, {kCh2Volume, kNaN, 0.5},
-    {kCh2Density, 0.2, 0.2}, {kCh2Density, 120, 120}, {kCh2Density, kNaN, 60.1},
-    {kCh2Duration, 5, 5}, {kCh2Duration, kNaN, 1},
-    {kCh2Pitch, -100, 22}, {kCh2Pitch, -96, 22}, {kCh2Pitch, -95, 22.00000000000002}, {kCh2Pitch, 0, 440},
-    {kCh2Pitch, 100, 880}, {kCh2Pitch, kNaN, kNaN},
-    {kCh2EnvShape, 0, 0}, {kCh2EnvShape, kNaN, 0.5},
-    {kCh2DensitySpread, 100, 1}, {kCh2DensitySpread, kNaN, 0.5},
-    {kCh2DurationSpread, 33, 0.33}, {kCh2DurationSpread, kNaN, 0.5},
-    {kCh2StereoSpread, 60, 0.6}, {kCh2StereoSpread, kNaN, 0.5},
-    {kCh2Jitter, 35, 0.35}, {kCh2Jitter, kNaN, 0.5},
-    {kCh2Doubling, 100, 1}, {kCh2Doubling, kNaN, 0.5},
-    {kCh2DblTime, 10, 10}, {kCh2DblTime, 150, 150}, {kCh2DblTime, kNaN, 80},
-    {kCh2DblFeedback, 95, 0.95}, {kCh2DblFeedback, kNaN, 0.475},
-    {kMute, 1, 1}, {kMute, 0, 0}, {kMute, kNaN, 0},
+    {kVolume, 100, 1.0},
+    {kVolume, 37.5, 0.375},
+    {kVolume, kNaN, kNaN},
+    {kRoot, 440, 440},
+    {kRoot, kNaN, kNaN},
+    {kChord, 4, 4},
+    {kChord, 0, 0},
+    {kChord, 2.5, 3},
+    {kChord, kNaN, 0},
+    {kDetune, 100, 1.0},
+    {kDetune, kNaN, kNaN},
+    {kMovement, 0, 0.02},
+    {kMovement, 100, 1.0},
+    {kMovement, 30, 0.06467270065773574},
+    {kMovement, kNaN, kNaN},
+    {kFilterCutoff, 20000, 20000},
+    {kFilterCutoff, kNaN, kNaN},
+    {kFilterResonance, 100, 1.0},
+    {kFilterResonance, kNaN, kNaN},
+    {kInversion, 3, 3},
+    {kInversion, kNaN, 0},
+    {kCh2Volume, 100, 1.0},
+    {kCh2Volume, kNaN, 0.5},
+    {kCh2Density, 0.2, 0.2},
+    {kCh2Density, 120, 120},
+    {kCh2Density, kNaN, 60.1},
+    {kCh2Duration, 5, 5},
+    {kCh2Duration, kNaN, 1},
+    {kCh2Pitch, -100, 22},
+    {kCh2Pitch, -96, 22},
+    {kCh2Pitch, -95, 22.00000000000002},
+    {kCh2Pitch, 0, 440},
+    {kCh2Pitch, 100, 880},
+    {kCh2Pitch, kNaN, kNaN},
+    {kCh2EnvShape, 0, 0},
+    {kCh2EnvShape, kNaN, 0.5},
+    {kCh2DensitySpread, 100, 1},
+    {kCh2DensitySpread, kNaN, 0.5},
+    {kCh2DurationSpread, 33, 0.33},
+    {kCh2DurationSpread, kNaN, 0.5},
+    {kCh2StereoSpread, 60, 0.6},
+    {kCh2StereoSpread, kNaN, 0.5},
+    {kCh2Jitter, 35, 0.35},
+    {kCh2Jitter, kNaN, 0.5},
+    {kCh2Doubling, 100, 1},
+    {kCh2Doubling, kNaN, 0.5},
+    {kCh2DblTime, 10, 10},
+    {kCh2DblTime, 150, 150},
+    {kCh2DblTime, kNaN, 80},
+    {kCh2DblFeedback, 95, 0.95},
+    {kCh2DblFeedback, kNaN, 0.475},
+    {kMute, 1, 1},
+    {kMute, 0, 0},
+    {kMute, kNaN, 0},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(kParamSpecs[c.param].name) + " = " + std::to_string(c.value));
     TestInstrument t;
     if (c.param == kMute)
-      SetParam(t.plug, kMute, 1 - (c.expected == 1));   // start from the other state
+      SetParam(t.plug, kMute, 1 - (c.expected == 1)); // start from the other state
     SetParam(t.plug, c.param, c.value);
     ExpectSame(Field(kParamSpecs[c.param].mapping.field)(t.plug), c.expected);
   }
@@ -126,9 +161,10 @@ TEST(InstrumentParams, MappingClampsBeyondTheRange)
     double expected;
   };
   const Case cases[] = {
-    {kVolume, 250, 1}, {kVolume, -5, 0}, {kCh2Density, 500, 120}, {kCh2Duration, -3, 1},
-    {kCh2Pitch, 400, 1760}, {kCh2Pitch, -300, 22}, {kMovement, -10, 0.02}, {kMovement, 250, 1.0},
-    {kCh2DblFeedback, 100, 0.95}, {kCh2DblTime, 5, 10}, {kMute, 0.49, 0}, {kMute, 0.5, 1},
+    {kVolume, 250, 1},      {kVolume, -5, 0},       {kCh2Density, 500, 120},
+    {kCh2Duration, -3, 1},  {kCh2Pitch, 400, 1760}, {kCh2Pitch, -300, 22},
+    {kMovement, -10, 0.02}, {kMovement, 250, 1.0},  {kCh2DblFeedback, 100, 0.95},
+    {kCh2DblTime, 5, 10},   {kMute, 0.49, 0},       {kMute, 0.5, 1},
   };
   for (const Case& c : cases)
   {
@@ -142,7 +178,7 @@ TEST(InstrumentParams, MappingClampsBeyondTheRange)
 TEST(InstrumentParams, VisualParametersLeaveTheVoicesAlone)
 {
   TestInstrument t;
-  t.plug.mCh1.mGain = 0.25;   // a value no parameter change could have left
+  t.plug.mCh1.mGain = 0.25; // a value no parameter change could have left
   for (int i = kLastSoundParam + 1; i < kNumParams; ++i)
   {
     const iplug::IParam& p = *t.plug.GetParam(i);
@@ -183,4 +219,4 @@ TEST(InstrumentParams, ChangesMarkTheStateDirtyOnceLoaded)
   EXPECT_TRUE(t.plug.mStateDirty);
 }
 #endif
-}  // namespace
+} // namespace

@@ -69,7 +69,7 @@ TEST_F(ProjectFile, SavedAndOpenedAgain)
   SetParam(a.plug, kRoot, 220);
   SetParam(a.plug, kCh2Pitch, -12.5);
   a.plug.SaveProjectToPath(path.c_str());
-  EXPECT_EQ(Entries(), std::vector<std::string>{"song"});   // no extension added, no temporary left
+  EXPECT_EQ(Entries(), std::vector<std::string>{"song"}); // no extension added, no temporary left
 
   iplug::IByteChunk expected;
   a.plug.SerializeState(expected);
@@ -84,7 +84,7 @@ TEST_F(ProjectFile, SavedAndOpenedAgain)
   EXPECT_TRUE(b.plug.mRestorePending);
 
   SetParam(a.plug, kRoot, 55);
-  a.plug.SaveProjectToPath(path.c_str());   // replaces the earlier file
+  a.plug.SaveProjectToPath(path.c_str()); // replaces the earlier file
   b.plug.LoadProjectFromPath(path.c_str());
   EXPECT_EQ(b.plug.GetParam(kRoot)->Value(), 55.0);
 }
@@ -95,11 +95,11 @@ TEST_F(ProjectFile, UnreadableFilesChangeNothing)
 {
   const std::string empty = mDir + "/empty.ondavel";
   std::ofstream(empty).close();
-  const std::string huge = mDir + "/huge.ondavel";   // sparse: 2^31 bytes
+  const std::string huge = mDir + "/huge.ondavel"; // sparse: 2^31 bytes
   {
     const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, off_t {1} << 31), 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 31), 0);
     close(fd);
   }
   const std::string fifo = mDir + "/fifo.ondavel";
@@ -120,7 +120,9 @@ TEST_F(ProjectFile, UnreadableFilesChangeNothing)
 TEST_F(ProjectFile, ShortReadChangesNothing)
 {
   const char* kShortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-  struct stat info {};
+  struct stat info
+  {
+  };
   if (stat(kShortFile, &info) != 0 || info.st_size <= static_cast<off_t>(ReadAll(kShortFile).size()))
     GTEST_SKIP() << "no file here reads shorter than its size";
   iplug::IByteChunk chunk;
@@ -143,7 +145,7 @@ TEST_F(ProjectFile, AllocationFailureChangesNothing)
 #ifdef ONDAVEL_SANITIZED
   GTEST_SKIP() << "an address-space limit and a sanitizer's shadow memory do not mix";
 #else
-  constexpr off_t kFileBytes = off_t {1} << 30;
+  constexpr off_t kFileBytes = off_t{1} << 30;
   constexpr rlim_t kHeadroomBytes = 256u << 20;
   const std::string big = mDir + "/big.ondavel";
   const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -161,7 +163,7 @@ TEST_F(ProjectFile, AllocationFailureChangesNothing)
     unsigned long pages = 0;
     statm >> pages;
     const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + kHeadroomBytes;
-    const rlimit as {limit, limit};
+    const rlimit as{limit, limit};
     setrlimit(RLIMIT_AS, &as);
     t.plug.LoadProjectFromPath(big.c_str());
     _exit(t.plug.GetParam(kVolume)->Value() == 20.0 && !t.plug.mRestorePending ? 0 : 1);
@@ -193,7 +195,7 @@ TEST_F(ProjectFile, InterruptedWriteKeepsThePreviousFile)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-      const rlimit limit {kLimitBytes, kLimitBytes};
+      const rlimit limit{kLimitBytes, kLimitBytes};
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
       t.plug.SaveProjectToPath(path.c_str());
@@ -210,4 +212,4 @@ TEST_F(ProjectFile, InterruptedWriteKeepsThePreviousFile)
   // Neither the failed write nor the killed one left a temporary file behind.
   EXPECT_EQ(Entries().size(), 1u);
 }
-}  // namespace
+} // namespace

@@ -30,7 +30,7 @@ int RunTool(const std::string& arguments)
 std::vector<double> ReadRaw(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<double> values(bytes.size() / 8);
   for (size_t i = 0; i < values.size(); ++i)
   {
@@ -46,7 +46,8 @@ TEST(RenderTool, MatchesTheInProcessRender)
 {
   const std::string out = ::testing::TempDir() + "ondavel-render-test.raw";
   ASSERT_EQ(RunTool("--rate 48000 --block 100 --frames 450 --param 0=80 --param 3=55 --change 200:outputs=1 "
-                "--change 300:0=20 --change 300:rate=44100 --out " + out),
+                    "--change 300:0=20 --change 300:rate=44100 --out " +
+                    out),
             0);
   const std::vector<double> rendered = ReadRaw(out);
   std::remove(out.c_str());
@@ -80,14 +81,14 @@ TEST(RenderTool, BadArgumentsExitWithStatus2)
 {
   const char* cases[] = {
     "",
-    "--rate 48000 --block 64 --frames 10",                                  // no output
-    "--rate 48000 --block 64 --frames 10 --out a --wav b",                  // two outputs
+    "--rate 48000 --block 64 --frames 10",                 // no output
+    "--rate 48000 --block 64 --frames 10 --out a --wav b", // two outputs
     "--rate 0 --block 64 --frames 10 --out /dev/null",
     "--rate 48000 --block 0 --frames 10 --out /dev/null",
     "--rate 48000 --block 64 --frames -1 --out /dev/null",
     "--rate 48000 --block 64 --frames 10 --param 55=1 --out /dev/null",
     "--rate 48000 --block 64 --frames 10 --param 3 --out /dev/null",
-    "--rate 48000 --block 64 --frames 200 --change 10:0=5 --out /dev/null",   // not a block start
+    "--rate 48000 --block 64 --frames 200 --change 10:0=5 --out /dev/null", // not a block start
     "--rate 48000 --block 64 --frames 200 --change 64:tempo=5 --out /dev/null",
     "--rate 48000 --block 64 --frames 10 --sample /nonexistent.wav --out /dev/null",
     "--rate 48000 --block 64 --frames 10 --state /nonexistent.ondavel --out /dev/null",
@@ -112,4 +113,4 @@ TEST(RenderTool, PathsThatAreNoFilesExitWithStatus2)
   unlink(fifo.c_str());
   rmdir(folder);
 }
-}  // namespace
+} // namespace

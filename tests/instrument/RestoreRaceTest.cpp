@@ -90,5 +90,5 @@ TEST_F(RestoreRaceTest, ARestoreDuringTheSampleReloadOfAnOlderOneWins)
   EXPECT_EQ(sampleName, "newer.wav");
   EXPECT_DOUBLE_EQ(volume, 0.2);
 }
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test

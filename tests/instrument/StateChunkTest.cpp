@@ -14,17 +14,29 @@ using namespace ondavel_test;
 
 namespace
 {
-constexpr int kParamBytes = 8 * kNumParams;   // 440
-constexpr double kMarkGain = 0.123;            // a chord gain no parameter value maps to
-constexpr double kChunkVolume = 64.0;          // the volume every test chunk carries
+constexpr int kParamBytes = 8 * kNumParams; // 440
+constexpr double kMarkGain = 0.123;         // a chord gain no parameter value maps to
+constexpr double kChunkVolume = 64.0;       // the volume every test chunk carries
 
 // A chunk written field by field, so that tests can shape it freely.
 struct ChunkBuilder
 {
   iplug::IByteChunk chunk;
-  ChunkBuilder& Int(int v) { chunk.Put(&v); return *this; }
-  ChunkBuilder& UInt(uint32_t v) { chunk.Put(&v); return *this; }
-  ChunkBuilder& Bytes(const std::string& s) { chunk.PutBytes(s.data(), static_cast<int>(s.size())); return *this; }
+  ChunkBuilder& Int(int v)
+  {
+    chunk.Put(&v);
+    return *this;
+  }
+  ChunkBuilder& UInt(uint32_t v)
+  {
+    chunk.Put(&v);
+    return *this;
+  }
+  ChunkBuilder& Bytes(const std::string& s)
+  {
+    chunk.PutBytes(s.data(), static_cast<int>(s.size()));
+    return *this;
+  }
   ChunkBuilder& Text(const std::string& s) { return Int(static_cast<int>(s.size())).Bytes(s); }
   // Parameter values: every default, with Volume at kChunkVolume.
   ChunkBuilder& Params(int count = kNumParams)
@@ -36,7 +48,11 @@ struct ChunkBuilder
     }
     return *this;
   }
-  ChunkBuilder& Cut(int bytesFromEnd) { chunk.Resize(chunk.Size() - bytesFromEnd); return *this; }
+  ChunkBuilder& Cut(int bytesFromEnd)
+  {
+    chunk.Resize(chunk.Size() - bytesFromEnd);
+    return *this;
+  }
 };
 
 // An instrument with texts, a volume and a chord gain that a read would visibly change.
@@ -91,9 +107,25 @@ TEST(StateChunk, SerializeAppendsBehindWhatTheChunkHolds)
 // The outcome table, one row per shape of chunk read from position 0.
 TEST(StateChunk, OutcomeOfEveryShape)
 {
-  enum class Ui { kUnchanged, kTaken, kEmpty };
-  enum class Path { kUnchanged, kTaken, kEmpty };
-  enum class Values { kUnchangedNoReset, kAll, kNoneButReset, kSome };
+  enum class Ui
+  {
+    kUnchanged,
+    kTaken,
+    kEmpty
+  };
+  enum class Path
+  {
+    kUnchanged,
+    kTaken,
+    kEmpty
+  };
+  enum class Values
+  {
+    kUnchangedNoReset,
+    kAll,
+    kNoneButReset,
+    kSome
+  };
   struct Case
   {
     const char* name;
@@ -102,20 +134,29 @@ TEST(StateChunk, OutcomeOfEveryShape)
     Path path;
     Values values;
     bool pending;
-    int result;   // -2: the chunk's size
+    int result; // -2: the chunk's size
   };
   const std::string ui = "page", path = "/s.wav";
   Case cases[] = {
-    {"vdO1", ChunkBuilder().Bytes("vdO1").Text(ui).Text(path).Params().chunk, Ui::kUnchanged, Path::kUnchanged, Values::kUnchangedNoReset, false, -2},
-    {"vdO2 short", ChunkBuilder().Bytes("vdO2x").chunk, Ui::kUnchanged, Path::kUnchanged, Values::kUnchangedNoReset, false, -2},
+    {"vdO1", ChunkBuilder().Bytes("vdO1").Text(ui).Text(path).Params().chunk, Ui::kUnchanged, Path::kUnchanged,
+     Values::kUnchangedNoReset, false, -2},
+    {"vdO2 short", ChunkBuilder().Bytes("vdO2x").chunk, Ui::kUnchanged, Path::kUnchanged, Values::kUnchangedNoReset,
+     false, -2},
     {"untagged 440", ChunkBuilder().Params().chunk, Ui::kUnchanged, Path::kUnchanged, Values::kAll, false, kParamBytes},
-    {"untagged 3 bytes", ChunkBuilder().Bytes("abc").chunk, Ui::kUnchanged, Path::kUnchanged, Values::kNoneButReset, false, -1},
-    {"vdO3 complete", ChunkBuilder().Bytes("vdO3").Text(ui).Text(path).Params().chunk, Ui::kTaken, Path::kTaken, Values::kAll, true, 452 + 4 + 6},
-    {"vdO3 ends before L1", ChunkBuilder().Bytes("vdO3").Bytes("12").chunk, Ui::kUnchanged, Path::kEmpty, Values::kNoneButReset, true, -1},
-    {"vdO3 ends inside UI text", ChunkBuilder().Bytes("vdO3").Int(10).Bytes("abc").chunk, Ui::kEmpty, Path::kEmpty, Values::kNoneButReset, true, -1},
-    {"vdO3 ends before L2", ChunkBuilder().Bytes("vdO3").Text(ui).chunk, Ui::kTaken, Path::kEmpty, Values::kNoneButReset, true, -1},
-    {"vdO3 ends inside path", ChunkBuilder().Bytes("vdO3").Text(ui).Int(20).Bytes("/s").chunk, Ui::kTaken, Path::kEmpty, Values::kNoneButReset, true, -1},
-    {"vdO3 ends inside values", ChunkBuilder().Bytes("vdO3").Text(ui).Text(path).Params().Cut(12).chunk, Ui::kTaken, Path::kTaken, Values::kSome, true, -1},
+    {"untagged 3 bytes", ChunkBuilder().Bytes("abc").chunk, Ui::kUnchanged, Path::kUnchanged, Values::kNoneButReset,
+     false, -1},
+    {"vdO3 complete", ChunkBuilder().Bytes("vdO3").Text(ui).Text(path).Params().chunk, Ui::kTaken, Path::kTaken,
+     Values::kAll, true, 452 + 4 + 6},
+    {"vdO3 ends before L1", ChunkBuilder().Bytes("vdO3").Bytes("12").chunk, Ui::kUnchanged, Path::kEmpty,
+     Values::kNoneButReset, true, -1},
+    {"vdO3 ends inside UI text", ChunkBuilder().Bytes("vdO3").Int(10).Bytes("abc").chunk, Ui::kEmpty, Path::kEmpty,
+     Values::kNoneButReset, true, -1},
+    {"vdO3 ends before L2", ChunkBuilder().Bytes("vdO3").Text(ui).chunk, Ui::kTaken, Path::kEmpty,
+     Values::kNoneButReset, true, -1},
+    {"vdO3 ends inside path", ChunkBuilder().Bytes("vdO3").Text(ui).Int(20).Bytes("/s").chunk, Ui::kTaken, Path::kEmpty,
+     Values::kNoneButReset, true, -1},
+    {"vdO3 ends inside values", ChunkBuilder().Bytes("vdO3").Text(ui).Text(path).Params().Cut(12).chunk, Ui::kTaken,
+     Path::kTaken, Values::kSome, true, -1},
   };
   for (Case& c : cases)
   {
@@ -127,7 +168,9 @@ TEST(StateChunk, OutcomeOfEveryShape)
     const char* expectedUI = c.ui == Ui::kTaken ? "page" : c.ui == Ui::kEmpty ? "" : "old ui";
     EXPECT_STREQ(t.plug.mUIStateText.Get(), expectedUI);
     EXPECT_STREQ(t.plug.mRestoredUIStateText.Get(), c.ui == Ui::kUnchanged ? "old restored" : expectedUI);
-    EXPECT_STREQ(t.plug.mSamplePath.Get(), c.path == Path::kTaken ? "/s.wav" : c.path == Path::kEmpty ? "" : "/old/path.wav");
+    EXPECT_STREQ(t.plug.mSamplePath.Get(), c.path == Path::kTaken   ? "/s.wav"
+                                           : c.path == Path::kEmpty ? ""
+                                                                    : "/old/path.wav");
     EXPECT_EQ(t.plug.mRestorePending, c.pending);
 
     const bool volumeRead = c.values == Values::kAll || c.values == Values::kSome;
@@ -135,7 +178,7 @@ TEST(StateChunk, OutcomeOfEveryShape)
     EXPECT_EQ(t.ParamsReset(), c.values != Values::kUnchangedNoReset);
     if (c.values == Values::kSome)
     {
-      EXPECT_EQ(t.plug.GetParam(kBackgroundNebulaBrightness)->Value(), 1.0);   // not reached: unchanged
+      EXPECT_EQ(t.plug.GetParam(kBackgroundNebulaBrightness)->Value(), 1.0); // not reached: unchanged
     }
   }
 }
@@ -148,7 +191,7 @@ TEST(StateChunk, UntaggedValuesAlone)
   ASSERT_EQ(values.chunk.Size(), 440);
   SetParam(full.plug, kBackgroundNebulaBrightness, 2);
   EXPECT_EQ(full.plug.UnserializeState(values.chunk, 0), 440);
-  EXPECT_EQ(full.plug.GetParam(kVolume)->Value(), kChunkVolume);   // the first from the first 8 bytes
+  EXPECT_EQ(full.plug.GetParam(kVolume)->Value(), kChunkVolume); // the first from the first 8 bytes
   EXPECT_EQ(full.plug.GetParam(kBackgroundNebulaBrightness)->Value(), 1.0);
 
   Prepared cut;
@@ -156,8 +199,9 @@ TEST(StateChunk, UntaggedValuesAlone)
   values.Cut(1);
   EXPECT_EQ(cut.plug.UnserializeState(values.chunk, 0), -1);
   EXPECT_EQ(cut.plug.GetParam(kVolume)->Value(), kChunkVolume);
-  EXPECT_EQ(cut.plug.GetParam(kBackgroundNebulaBrightness - 1)->Value(), kParamSpecs[kBackgroundNebulaBrightness - 1].defaultValue);
-  EXPECT_EQ(cut.plug.GetParam(kBackgroundNebulaBrightness)->Value(), 2.0);   // the 55th keeps its value
+  EXPECT_EQ(cut.plug.GetParam(kBackgroundNebulaBrightness - 1)->Value(),
+            kParamSpecs[kBackgroundNebulaBrightness - 1].defaultValue);
+  EXPECT_EQ(cut.plug.GetParam(kBackgroundNebulaBrightness)->Value(), 2.0); // the 55th keeps its value
   EXPECT_FALSE(cut.plug.mRestorePending);
 }
 
@@ -186,7 +230,7 @@ TEST(StateChunk, TextBounds)
     EXPECT_EQ(std::string(t.plug.mUIStateText.Get()), c.uiTaken ? ui : "old ui");
     EXPECT_EQ(std::string(t.plug.mRestoredUIStateText.Get()), c.uiTaken ? ui : "old restored");
     EXPECT_EQ(std::string(t.plug.mSamplePath.Get()), c.pathTaken ? path : "");
-    EXPECT_EQ(t.plug.GetParam(kVolume)->Value(), kChunkVolume);   // the values behind are still read
+    EXPECT_EQ(t.plug.GetParam(kVolume)->Value(), kChunkVolume); // the values behind are still read
   }
 }
 
@@ -250,8 +294,14 @@ TEST(StateChunk, ValuesAreConstrainedAndNonFiniteOnesReplaced)
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-    {kVolume, 250, 100}, {kChord, 2.5, 3}, {kChord, 7, 4}, {kMute, 0.7, 1},
-    {kRoot, nan, 110}, {kCh2Pitch, inf, 0}, {kFilterCutoff, -inf, 2000}, {kSpectrumHue, nan, 194},
+    {kVolume, 250, 100},
+    {kChord, 2.5, 3},
+    {kChord, 7, 4},
+    {kMute, 0.7, 1},
+    {kRoot, nan, 110},
+    {kCh2Pitch, inf, 0},
+    {kFilterCutoff, -inf, 2000},
+    {kSpectrumHue, nan, 194},
   };
   for (const Case& c : cases)
   {
@@ -269,4 +319,4 @@ TEST(StateChunk, ValuesAreConstrainedAndNonFiniteOnesReplaced)
   }
   EXPECT_EQ(TestInstrument().plug.mCh1.mRootFreq.Load(), 110.0);
 }
-}  // namespace
+} // namespace

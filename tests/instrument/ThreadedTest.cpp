@@ -22,7 +22,7 @@ TEST(InstrumentThreads, ParametersAndStateWhileRendering)
   t.plug.mUIStateText.Set("{\"page\":1}");
   t.plug.mSamplePath.Set("/tmp/sample.wav");
 
-  std::atomic<bool> stop {false};
+  std::atomic<bool> stop{false};
   std::thread audio([&] {
     std::vector<double> left(64), right(64);
     double* outputs[2] = {left.data(), right.data()};
@@ -50,7 +50,7 @@ TEST(InstrumentThreads, ParametersAndStateWhileRendering)
 TEST(InstrumentThreads, HostStateCallsBesideTheMainThread)
 {
   TestInstrument t;
-  std::atomic<bool> stop {false};
+  std::atomic<bool> stop{false};
   std::thread hostThread([&] {
     while (!stop.load())
     {
@@ -70,4 +70,4 @@ TEST(InstrumentThreads, HostStateCallsBesideTheMainThread)
   stop = true;
   hostThread.join();
 }
-}  // namespace
+} // namespace

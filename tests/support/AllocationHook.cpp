@@ -34,7 +34,7 @@ void* UncountedMalloc(std::size_t size)
   return std::malloc(size);
 #endif
 }
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size)
 {
@@ -93,4 +93,4 @@ int CountAllocations::Stop()
   tArmed = false;
   return tAllocations;
 }
-}  // namespace test_support
+} // namespace test_support

@@ -26,4 +26,4 @@ constexpr bool kCountsMalloc =
 #else
   false;
 #endif
-}  // namespace test_support
+} // namespace test_support

@@ -51,4 +51,4 @@ inline bool PublishSine(Ondavel& plug, int frames = 48000, double freqHz = 330.0
   const std::vector<unsigned char> wav = MakeSineWav(frames, static_cast<int>(kTestRate), freqHz);
   return plug.mSample.Publish(wav.data(), wav.size());
 }
-}  // namespace ondavel_test
+} // namespace ondavel_test

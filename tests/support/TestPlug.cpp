@@ -78,15 +78,9 @@ void TestPlug::ProcessBlock(iplug::sample**, iplug::sample** outputs, int nFrame
       const double frame = static_cast<double>(mFramesProcessed + i);
       switch (mOutput)
       {
-      case EOutput::kChannelNumber:
-        outputs[c][i] = 1. + c;
-        break;
-      case EOutput::kFrameCount:
-        outputs[c][i] = c % 2 == 0 ? frame : -frame;
-        break;
-      case EOutput::kOne:
-        outputs[c][i] = 1.;
-        break;
+        case EOutput::kChannelNumber: outputs[c][i] = 1. + c; break;
+        case EOutput::kFrameCount: outputs[c][i] = c % 2 == 0 ? frame : -frame; break;
+        case EOutput::kOne: outputs[c][i] = 1.; break;
       }
     }
   mFramesProcessed += nFrames;

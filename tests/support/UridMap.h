@@ -46,8 +46,8 @@ public:
 
 private:
   std::mutex mMutex;
-  std::deque<std::string> mUris;   // URID n is mUris[n - 1]
+  std::deque<std::string> mUris; // URID n is mUris[n - 1]
   LV2_URID_Map mMap;
   LV2_URID_Unmap mUnmap;
 };
-}  // namespace test_support
+} // namespace test_support

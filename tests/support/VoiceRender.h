@@ -28,7 +28,8 @@ inline std::vector<float> NoiseAndSine(int numFrames, double fileRate, double to
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::vector<float> samples(numFrames);
   for (int i = 0; i < numFrames; ++i)
-    samples[i] = kToneLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * toneHz * i / fileRate)) + kNoiseLevel * unit(noise);
+    samples[i] = kToneLevel * static_cast<float>(std::sin(2.0 * std::numbers::pi * toneHz * i / fileRate)) +
+                 kNoiseLevel * unit(noise);
   return samples;
 }
 
@@ -37,7 +38,7 @@ struct VoiceScenario
   const char* name;
   double rate = 48000.0;
   std::function<void(OndavelCh1Engine&, OndavelCh2Engine&)> set;
-  int republishAtFrame = -1;   // a shorter second sample is published before this frame
+  int republishAtFrame = -1; // a shorter second sample is published before this frame
 };
 
 // FNV-1a over the bit patterns of the values.
@@ -68,7 +69,8 @@ struct VoicePair
   explicit VoicePair(const VoiceScenario& scenario)
   {
     constexpr uint32_t kFileRate = 44100;
-    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate, NoiseAndSine(5 * kFileRate, kFileRate, 220.0, 1));
+    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate,
+                                                                 NoiseAndSine(5 * kFileRate, kFileRate, 220.0, 1));
     sample->Publish(wav.data(), wav.size());
     granular->mSource = sample.get();
     chord.SetSampleRate(scenario.rate);
@@ -81,7 +83,8 @@ struct VoicePair
   void Republish()
   {
     constexpr uint32_t kFileRate = 22050;
-    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate, NoiseAndSine(kFileRate / 2, kFileRate, 330.0, 2));
+    const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kFileRate,
+                                                                 NoiseAndSine(kFileRate / 2, kFileRate, 330.0, 2));
     sample->Publish(wav.data(), wav.size());
   }
 

@@ -49,7 +49,7 @@ inline std::vector<unsigned char> MakeWav(WavFormat format, unsigned channels, u
   AppendLittleEndian(bytes, pcm ? kPcmFormatTag : kFloatFormatTag, 2);
   AppendLittleEndian(bytes, channels, 2);
   AppendLittleEndian(bytes, rate, 4);
-  AppendLittleEndian(bytes, uint64_t {rate} * channels * bytesPerSample, 4);
+  AppendLittleEndian(bytes, uint64_t{rate} * channels * bytesPerSample, 4);
   AppendLittleEndian(bytes, channels * bytesPerSample, 2);
   AppendLittleEndian(bytes, 8 * bytesPerSample, 2);
   AppendTag(bytes, "data");

@@ -19,7 +19,7 @@ std::string ReadFixture()
     text.pop_back();
   return text;
 }
-}  // namespace
+} // namespace
 
 TEST(PageDescriptionFixture, EqualsTheInstrumentsDescription)
 {

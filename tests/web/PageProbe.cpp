@@ -28,7 +28,7 @@ namespace
 
 constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
 constexpr guint kPollMs = 50;
-constexpr guint kScrollSettleMs = 800;   // longer than the page's wheel gesture lasts
+constexpr guint kScrollSettleMs = 800; // longer than the page's wheel gesture lasts
 constexpr const char* kScrollRequest = "scroll ";
 
 struct Size
@@ -60,8 +60,8 @@ void OnMeasured(GObject* view, GAsyncResult* result, gpointer data);
 gboolean RunScript(gpointer data)
 {
   Probe& p = *static_cast<Probe*>(data);
-  webkit_web_view_call_async_javascript_function(p.view, p.script.c_str(), -1, nullptr, nullptr, nullptr,
-                                                 nullptr, OnMeasured, data);
+  webkit_web_view_call_async_javascript_function(p.view, p.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                 OnMeasured, data);
   return G_SOURCE_REMOVE;
 }
 
@@ -154,8 +154,8 @@ void OnViewport(GObject* view, GAsyncResult* result, gpointer data)
 gboolean PollViewport(gpointer data)
 {
   Probe& p = *static_cast<Probe*>(data);
-  webkit_web_view_call_async_javascript_function(
-    p.view, "return innerWidth + 'x' + innerHeight;", -1, nullptr, nullptr, nullptr, nullptr, OnViewport, data);
+  webkit_web_view_call_async_javascript_function(p.view, "return innerWidth + 'x' + innerHeight;", -1, nullptr, nullptr,
+                                                 nullptr, nullptr, OnViewport, data);
   return G_SOURCE_REMOVE;
 }
 

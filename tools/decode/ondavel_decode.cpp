@@ -65,9 +65,15 @@ bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples
 class FileSource final : public kit::codec::ByteSource
 {
 public:
-  explicit FileSource(kit::files::RegularFile& file) : mFile(file) {}
+  explicit FileSource(kit::files::RegularFile& file)
+    : mFile(file)
+  {
+  }
   uint64_t Size() const override { return mFile.Size(); }
-  bool ReadAt(void* destination, size_t count, uint64_t offset) override { return mFile.ReadAt(destination, count, offset); }
+  bool ReadAt(void* destination, size_t count, uint64_t offset) override
+  {
+    return mFile.ReadAt(destination, count, offset);
+  }
 
 private:
   kit::files::RegularFile& mFile;

@@ -96,7 +96,7 @@ bool ParseChange(const std::string& text, RenderChange& change, std::string& err
     error = "bad --change '" + text + "'";
   return ok;
 }
-}  // namespace
+} // namespace
 
 bool ParseRenderArgs(int argc, const char* const* argv, RenderArgs& args, std::string& error)
 {

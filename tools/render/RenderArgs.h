@@ -15,7 +15,13 @@ struct RenderParam
 // One --change FRAME:WHAT. Exactly one of its kinds applies.
 struct RenderChange
 {
-  enum class EKind { kParam, kRate, kSample, kOutputs };
+  enum class EKind
+  {
+    kParam,
+    kRate,
+    kSample,
+    kOutputs
+  };
   int64_t frame = 0;
   EKind kind = EKind::kParam;
   RenderParam param;
@@ -30,7 +36,7 @@ struct RenderArgs
   int block = 0;
   int64_t frames = 0;
   std::vector<RenderParam> params;
-  std::vector<RenderChange> changes;   // in command-line order
+  std::vector<RenderChange> changes; // in command-line order
   std::string sample;
   std::string state;
   std::string rawOut;

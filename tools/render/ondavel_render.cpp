@@ -32,7 +32,7 @@ constexpr int kChannels = 2;
 
 constexpr uint16_t kWaveFormatIEEEFloat = 3;
 constexpr uint32_t kWavFloatBytes = 4;
-constexpr uint32_t kFmtChunkBytes = 18;   // with a zero extension size, as non-PCM formats want
+constexpr uint32_t kFmtChunkBytes = 18; // with a zero extension size, as non-PCM formats want
 constexpr uint32_t kFactChunkBytes = 4;
 constexpr uint32_t kWavHeaderBytes = 12 + (8 + kFmtChunkBytes) + (8 + kFactChunkBytes) + 8;
 
@@ -122,7 +122,7 @@ bool ApplyChange(iplug::HeadlessHost& host, Ondavel& plug, const RenderChange& c
   }
   return true;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -26,7 +26,7 @@ struct Recorder
 {
   jack_port_t* ports[2] = {};
   std::vector<float> samples[2];
-  std::atomic<size_t> recorded {0};
+  std::atomic<size_t> recorded{0};
 };
 
 int Process(jack_nframes_t nFrames, void* arg)
@@ -126,7 +126,7 @@ int Fail(const char* message)
   std::fprintf(stderr, "%s\n", message);
   return 1;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -145,7 +145,8 @@ int main(int argc, char** argv)
   for (int ch = 0; ch < 2; ++ch)
   {
     recorder.samples[ch].resize(static_cast<size_t>(seconds * rate));
-    recorder.ports[ch] = jack_port_register(jack, ch == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    recorder.ports[ch] =
+      jack_port_register(jack, ch == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   }
   jack_set_process_callback(jack, &Process, &recorder);
   if (jack_activate(jack) != 0)
@@ -178,7 +179,8 @@ int main(int argc, char** argv)
   for (size_t i = 0; i < recorder.samples[0].size(); ++i)
   {
     mono.push_back(0.5 * (static_cast<double>(recorder.samples[0][i]) + recorder.samples[1][i]));
-    peak = std::max({peak, std::fabs(static_cast<double>(recorder.samples[0][i])), std::fabs(static_cast<double>(recorder.samples[1][i]))});
+    peak = std::max({peak, std::fabs(static_cast<double>(recorder.samples[0][i])),
+                     std::fabs(static_cast<double>(recorder.samples[1][i]))});
   }
   if (mode == "silence")
   {

@@ -23,7 +23,10 @@ namespace
 // A node made from a URI, freed with it.
 struct Uri
 {
-  explicit Uri(const char* uri) : node(lilv_new_uri(World::Get().world, uri)) {}
+  explicit Uri(const char* uri)
+    : node(lilv_new_uri(World::Get().world, uri))
+  {
+  }
   ~Uri() { lilv_node_free(node); }
   Uri(const Uri&) = delete;
   Uri& operator=(const Uri&) = delete;
@@ -94,7 +97,8 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
     LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.node);
     const char* unit = ExpectedUnit(spec.label);
     if (unit)
-      EXPECT_TRUE(units && lilv_nodes_size(units) == 1 && std::strcmp(lilv_node_as_uri(lilv_nodes_get_first(units)), unit) == 0);
+      EXPECT_TRUE(units && lilv_nodes_size(units) == 1 &&
+                  std::strcmp(lilv_node_as_uri(lilv_nodes_get_first(units)), unit) == 0);
     else
       EXPECT_EQ(lilv_nodes_size(units), 0u);
     lilv_nodes_free(units);
@@ -119,5 +123,5 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
     lilv_scale_points_free(points);
   }
 }
-}  // namespace
-}  // namespace lv2_test
+} // namespace
+} // namespace lv2_test

@@ -58,7 +58,7 @@ struct PagedInstance
     return sent;
   }
 
-  Instance instance {Where::kInProcess, kRate};
+  Instance instance{Where::kInProcess, kRate};
   Ondavel& plug = static_cast<Ondavel&>(instance.Plugin().Plug());
   iplug::ScriptedWebViewBackend* view = nullptr;
 };
@@ -110,8 +110,11 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
   // The saved instance: controls set by the host, page state and sample set by its page.
   PagedInstance saved;
   ASSERT_NE(saved.view, nullptr);
-  for (const auto& [param, value] : {std::pair {kVolume, 80.0f}, {kChord, 2.0f}, {kFilterCutoff, 900.0f},
-                                     {kCh2Density, 30.0f}, {kSpectrumHue, 20.0f}})
+  for (const auto& [param, value] : {std::pair{kVolume, 80.0f},
+                                     {kChord, 2.0f},
+                                     {kFilterCutoff, 900.0f},
+                                     {kCh2Density, 30.0f},
+                                     {kSpectrumHue, 20.0f}})
     saved.instance.SetControl(param, value);
   saved.instance.Run(0);
   saved.plug.OnMessage(kMsgTagUIState, 0, static_cast<int>(std::strlen(kPageState)), kPageState);
@@ -120,9 +123,9 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
 
   const bool toFolder = GetParam() == Storage::kMovedFolder;
   const char* dir = toFolder ? folder.c_str() : nullptr;
-  LilvState* state = lilv_state_new_from_instance(world.plugin, saved.instance.Lilv(), world.urids.MapFeature(), nullptr,
-                                                  dir, dir, dir, &Instance::GetPortValue, &saved.instance, 0,
-                                                  saved.instance.Features());
+  LilvState* state =
+    lilv_state_new_from_instance(world.plugin, saved.instance.Lilv(), world.urids.MapFeature(), nullptr, dir, dir, dir,
+                                 &Instance::GetPortValue, &saved.instance, 0, saved.instance.Features());
   ASSERT_NE(state, nullptr);
   LilvState* loaded = nullptr;
   if (toFolder)
@@ -203,7 +206,8 @@ TEST(Lv2Page, AHostChangeReachesThePageOnce)
     return values;
   };
   // The newest value of each changed parameter, normalised, in parameter order.
-  EXPECT_EQ(parameterValues(paged.Tick()), (std::vector<std::vector<double>> {{kFilterCutoff, 1.0}, {kCh2Volume, 0.25}}));
+  EXPECT_EQ(parameterValues(paged.Tick()),
+            (std::vector<std::vector<double>>{{kFilterCutoff, 1.0}, {kCh2Volume, 0.25}}));
   EXPECT_TRUE(parameterValues(paged.Tick()).empty());
   paged.instance.Run(64);
   EXPECT_TRUE(parameterValues(paged.Tick()).empty()) << "a port that stays put is not sent again";
@@ -223,7 +227,7 @@ TEST(Lv2Page, HostMidiReachesThePageAndMakesNoSound)
   for (const SentScript& script : paged.Tick())
     if (script.function.rfind("SMMFD(", 0) == 0)
       midi.push_back(script.function);
-  EXPECT_EQ(midi, (std::vector<std::string> {"SMMFD(144, 60, 100)", "SMMFD(128, 60, 0)"}));
+  EXPECT_EQ(midi, (std::vector<std::string>{"SMMFD(144, 60, 100)", "SMMFD(128, 60, 0)"}));
 }
-}  // namespace
-}  // namespace lv2_test
+} // namespace
+} // namespace lv2_test

@@ -24,9 +24,9 @@ struct ControlChange
 
 // Host changes spread over a run: the chord voice up, then chord, cutoff, mute and inversion.
 const std::vector<ControlChange> kChanges = {
-  {0, kVolume, 100.0f},        {0, kDetune, 55.5f},         {3, kChord, 3.0f},
-  {3, kFilterCutoff, 1500.0f}, {4, kMovement, 80.0f},       {6, kMute, 1.0f},
-  {9, kMute, 0.0f},            {9, kInversion, 2.0f},       {11, kFilterResonance, 70.0f},
+  {0, kVolume, 100.0f},          {0, kDetune, 55.5f}, {3, kChord, 3.0f}, {3, kFilterCutoff, 1500.0f},
+  {4, kMovement, 80.0f},         {6, kMute, 1.0f},    {9, kMute, 0.0f},  {9, kInversion, 2.0f},
+  {11, kFilterResonance, 70.0f},
 };
 
 std::vector<int> RandomBlocks(unsigned seed, int count, int largest)
@@ -138,5 +138,5 @@ TEST(Lv2Run, RunAllocatesNothing)
     }
   }
 }
-}  // namespace
-}  // namespace lv2_test
+} // namespace
+} // namespace lv2_test

@@ -52,7 +52,7 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
   mFloatType = urids.Map(LV2_ATOM__Float);
   mMapFeature = {LV2_URID__map, urids.MapFeature()};
   mUnmapFeature = {LV2_URID__unmap, urids.UnmapFeature()};
-  mOptions[0] = {LV2_OPTIONS_INSTANCE, 0, urids.Map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+  mOptions[0] = {LV2_OPTIONS_INSTANCE,     0,         urids.Map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                  urids.Map(LV2_ATOM__Int), &mMaxBlock};
   mOptionsFeature = {LV2_OPTIONS__options, mOptions.data()};
   mFeaturePtrs = {&mMapFeature, &mUnmapFeature};
@@ -90,7 +90,8 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
     lilv_port_get_range(w.plugin, port, &defaultValue, nullptr, nullptr);
     mControls[static_cast<size_t>(i)] = lilv_node_as_float(defaultValue);
     lilv_node_free(defaultValue);
-    lilv_instance_connect_port(mInstance, static_cast<uint32_t>(layout.firstParam + i), &mControls[static_cast<size_t>(i)]);
+    lilv_instance_connect_port(mInstance, static_cast<uint32_t>(layout.firstParam + i),
+                               &mControls[static_cast<size_t>(i)]);
   }
   ClearMidi();
   lilv_instance_activate(mInstance);
@@ -127,7 +128,7 @@ void Instance::AddMidi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t da
   {
     LV2_Atom_Event event;
     uint8_t bytes[8];
-  } midi {};
+  } midi{};
   midi.event.time.frames = frame;
   midi.event.body.size = 3;
   midi.event.body.type = World::Get().urids.Map(LV2_MIDI__MidiEvent);
@@ -161,4 +162,4 @@ void Instance::SetPortValue(const char* symbol, void* user, const void* value, u
   if (param >= 0 && size == sizeof(float) && type == instance.mFloatType)
     std::memcpy(&instance.mControls[static_cast<size_t>(param)], value, sizeof(float));
 }
-}  // namespace lv2_test
+} // namespace lv2_test

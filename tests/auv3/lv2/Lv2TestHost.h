@@ -44,8 +44,8 @@ private:
 
 enum class Where
 {
-  kBundle,     // the bundle's binary, through lilv
-  kInProcess,  // the entry point linked into the test program
+  kBundle,    // the bundle's binary, through lilv
+  kInProcess, // the entry point linked into the test program
 };
 
 class Instance
@@ -81,16 +81,16 @@ private:
 
   Where mWhere;
   LilvInstance* mInstance = nullptr;
-  LilvInstance mInProcess {};
+  LilvInstance mInProcess{};
   int32_t mMaxBlock;
-  std::array<LV2_Options_Option, 2> mOptions {};
-  LV2_Feature mMapFeature {};
-  LV2_Feature mUnmapFeature {};
-  LV2_Feature mOptionsFeature {};
+  std::array<LV2_Options_Option, 2> mOptions{};
+  LV2_Feature mMapFeature{};
+  LV2_Feature mUnmapFeature{};
+  LV2_Feature mOptionsFeature{};
   std::vector<const LV2_Feature*> mFeaturePtrs;
   std::vector<float> mControls;
   std::array<std::vector<float>, 2> mOutputs;
-  alignas(LV2_Atom_Sequence) std::array<uint8_t, 4096> mMidi {};
+  alignas(LV2_Atom_Sequence) std::array<uint8_t, 4096> mMidi{};
   LV2_URID mFloatType;
 };
-}  // namespace lv2_test
+} // namespace lv2_test

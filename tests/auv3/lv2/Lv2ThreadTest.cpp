@@ -43,12 +43,13 @@ TEST(Lv2Threads, EightInstancesRunAtOnce)
   std::vector<std::vector<float>> outputs(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back(render, std::ref(*instances[static_cast<size_t>(i)]), std::ref(outputs[static_cast<size_t>(i)]));
+    threads.emplace_back(render, std::ref(*instances[static_cast<size_t>(i)]),
+                         std::ref(outputs[static_cast<size_t>(i)]));
   for (std::thread& thread : threads)
     thread.join();
   for (const std::vector<float>& out : outputs)
     EXPECT_TRUE(out == alone);
 }
 
-}  // namespace
-}  // namespace lv2_test
+} // namespace
+} // namespace lv2_test

@@ -22,7 +22,7 @@ TEST(BlepSawOscillator, FirstSampleIsTwiceTheIncrementMinusOne)
     double freqHz;
     double rate;
   };
-  for (const Case c : {Case {440.0, 44100.0}, Case {55.0, 44100.0}, Case {1000.0, 48000.0}, Case {20.0, 96000.0}})
+  for (const Case c : {Case{440.0, 44100.0}, Case{55.0, 44100.0}, Case{1000.0, 48000.0}, Case{20.0, 96000.0}})
   {
     BlepSawOscillator osc;
     osc.SetSampleRate(c.rate);
@@ -37,7 +37,7 @@ TEST(BlepSawOscillator, SmoothsTheWrapOverOneFrameOnEachSide)
   osc.SetSampleRate(4.0);
   const double t1 = (0.75 - 1.0) / 0.375;
   const double t2 = 0.125 / 0.375;
-  const std::array<double, 3> expected {-0.25, 0.5 - (t1 * t1 + 2.0 * t1 + 1.0), -0.75 - (2.0 * t2 - t2 * t2 - 1.0)};
+  const std::array<double, 3> expected{-0.25, 0.5 - (t1 * t1 + 2.0 * t1 + 1.0), -0.75 - (2.0 * t2 - t2 * t2 - 1.0)};
   for (double e : expected)
     EXPECT_NEAR(osc.Process(1.5), e, 1e-15);
 }
@@ -78,15 +78,14 @@ TEST_P(ChordNotes, SoundAboveTheRootAtEitherRate)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChordNotes,
-                         testing::Values(ChordCase {0, 0, {0, 4, 7, 12}}, ChordCase {0, 1, {4, 7, 12, 12}},
-                                         ChordCase {0, 2, {7, 12, 12, 16}}, ChordCase {0, 3, {12, 12, 16, 19}},
-                                         ChordCase {1, 0, {0, 4, 7, 11}}, ChordCase {2, 1, {4, 7, 14, 12}},
-                                         ChordCase {3, 0, {0, 4, 7, 16}}, ChordCase {4, 0, {0, 4, 11, 14}},
-                                         ChordCase {4, 3, {14, 12, 16, 23}}),
-                         [](const testing::TestParamInfo<ChordCase>& info) {
-                           return "Row" + std::to_string(info.param.chord) + "Inversion" + std::to_string(info.param.inversion);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+  Table, ChordNotes,
+  testing::Values(ChordCase{0, 0, {0, 4, 7, 12}}, ChordCase{0, 1, {4, 7, 12, 12}}, ChordCase{0, 2, {7, 12, 12, 16}},
+                  ChordCase{0, 3, {12, 12, 16, 19}}, ChordCase{1, 0, {0, 4, 7, 11}}, ChordCase{2, 1, {4, 7, 14, 12}},
+                  ChordCase{3, 0, {0, 4, 7, 16}}, ChordCase{4, 0, {0, 4, 11, 14}}, ChordCase{4, 3, {14, 12, 16, 23}}),
+  [](const testing::TestParamInfo<ChordCase>& info) {
+    return "Row" + std::to_string(info.param.chord) + "Inversion" + std::to_string(info.param.inversion);
+  });
 
 TEST(OndavelCh1Engine, NoDetuneGivesIdenticalSides)
 {
@@ -127,11 +126,11 @@ TEST(OndavelCh1Engine, ChordAndDetuneChangesTakeEffectAtTheNextFrame)
   voice.mChord = 4;
   voice.mInversion = 3;
   voice.mDetune = 1.0;
-  std::array<double, 4> before {};
+  std::array<double, 4> before{};
   for (int k = 0; k < 4; ++k)
     before[k] = PhaseOf(voice.mOscL[k]);
   voice.Process(l, r);
-  const std::array<int, 4> expected {14, 12, 16, 23};
+  const std::array<int, 4> expected{14, 12, 16, 23};
   for (int k = 0; k < 4; ++k)
   {
     // 20 cents of detune and 15 of vibrato still round to the chord note.
@@ -149,8 +148,9 @@ TEST(OndavelCh1Engine, CutoffCoefficientFollowsTheCutoffUpToItsLimit)
     double rate;
     double g;
   };
-  for (const Case c : {Case {20000.0, 44100.0, 0.522}, Case {21600.0, 48000.0, 0.522}, Case {30000.0, 44100.0, 0.522},
-                       Case {1000.0, 44100.0, 1.16 * (1000.0 / 44100.0)}, Case {0.0, 44100.0, 0.0}, Case {-5.0, 44100.0, 0.0}})
+  for (const Case c :
+       {Case{20000.0, 44100.0, 0.522}, Case{21600.0, 48000.0, 0.522}, Case{30000.0, 44100.0, 0.522},
+        Case{1000.0, 44100.0, 1.16 * (1000.0 / 44100.0)}, Case{0.0, 44100.0, 0.0}, Case{-5.0, 44100.0, 0.0}})
     EXPECT_EQ(OndavelCh1Engine::CutoffCoefficient(c.cutoffHz, c.rate), c.g) << c.cutoffHz << " Hz at " << c.rate;
 }
 

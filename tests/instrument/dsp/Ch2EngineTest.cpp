@@ -38,7 +38,8 @@ Frame RunFrame(OndavelCh2Engine& voice)
 
 int ActiveGrains(const OndavelCh2Engine& voice)
 {
-  return static_cast<int>(std::count_if(voice.mGrains.begin(), voice.mGrains.end(), [](const auto& g) { return g.active; }));
+  return static_cast<int>(
+    std::count_if(voice.mGrains.begin(), voice.mGrains.end(), [](const auto& g) { return g.active; }));
 }
 
 void PublishSamples(OndavelSample& sample, const std::vector<float>& samples)
@@ -202,15 +203,22 @@ TEST(OndavelCh2Engine, SoundingGrainsAreScaledByOneOverRootN)
     int grains;
     double expected;
   };
-  for (const Case c : {Case {0, 0.0}, Case {1, 0.5}, Case {8, 1.414213562373095}, Case {64, 4.0}})
+  for (const Case c : {Case{0, 0.0}, Case{1, 0.5}, Case{8, 1.414213562373095}, Case{64, 4.0}})
   {
     VoiceWithSample fixture(std::vector<float>(1000, 0.5f));
     auto& voice = *fixture.voice;
     voice.mSpawnCountdown = 1e12;
     FillSlots(voice, c.grains);
     for (int i = 0; i < c.grains; ++i)
-      voice.mGrains[i] = {.active = true, .pos = 0.5, .increment = 0.001, .pitchHz = 440.0, .gainL = 1.0,
-                          .gainR = 0.0, .attack = 0.5, .start = 0.0, .span = 100.0};
+      voice.mGrains[i] = {.active = true,
+                          .pos = 0.5,
+                          .increment = 0.001,
+                          .pitchHz = 440.0,
+                          .gainL = 1.0,
+                          .gainR = 0.0,
+                          .attack = 0.5,
+                          .start = 0.0,
+                          .span = 100.0};
     const Frame f = RunFrame(voice);
     EXPECT_DOUBLE_EQ(f.scopeL, c.expected) << c.grains << " grains";
     EXPECT_EQ(f.scopeR, 0.0);
@@ -222,9 +230,33 @@ TEST(OndavelCh2Engine, SoundingGrainsAreScaledByOneOverRootN)
 TEST(OndavelCh2Engine, GrainsSetThroughTheirSlotsRenderAlikeOnEveryTarget)
 {
   const OndavelCh2Engine::Grain grains[] = {
-    {.active = true, .pos = 0.25, .increment = 0.001, .pitchHz = 440.0, .gainL = 1.0, .gainR = 0.5, .attack = 0.5, .start = 0.0, .span = 100.0},
-    {.active = true, .pos = 0.75, .increment = 0.001, .pitchHz = 440.0, .gainL = 0.5, .gainR = 1.0, .attack = 0.25, .start = 0.0, .span = 100.0},
-    {.active = true, .pos = 0.1, .increment = 0.001, .pitchHz = 440.0, .gainL = 0.8, .gainR = 0.6, .attack = 0.95, .start = 0.0, .span = 100.0},
+    {.active = true,
+     .pos = 0.25,
+     .increment = 0.001,
+     .pitchHz = 440.0,
+     .gainL = 1.0,
+     .gainR = 0.5,
+     .attack = 0.5,
+     .start = 0.0,
+     .span = 100.0},
+    {.active = true,
+     .pos = 0.75,
+     .increment = 0.001,
+     .pitchHz = 440.0,
+     .gainL = 0.5,
+     .gainR = 1.0,
+     .attack = 0.25,
+     .start = 0.0,
+     .span = 100.0},
+    {.active = true,
+     .pos = 0.1,
+     .increment = 0.001,
+     .pitchHz = 440.0,
+     .gainL = 0.8,
+     .gainR = 0.6,
+     .attack = 0.95,
+     .start = 0.0,
+     .span = 100.0},
   };
   auto render = [&](DspTarget target) {
     VoiceWithSample fixture(std::vector<float>(1000, 0.5f));
@@ -238,7 +270,8 @@ TEST(OndavelCh2Engine, GrainsSetThroughTheirSlotsRenderAlikeOnEveryTarget)
   };
   const Frame reference = render(DspTarget::kReference);
   // Envelopes 1, 1 + cos(2 pi / 3) and 1 - cos(pi / 9.5), each on 0.5 * 0.5, over sqrt(3).
-  EXPECT_NEAR(reference.scopeL, (1.0 + 0.5 * 0.5 + 0.8 * (1.0 - std::cos(std::numbers::pi / 9.5))) * 0.25 / std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(reference.scopeL,
+              (1.0 + 0.5 * 0.5 + 0.8 * (1.0 - std::cos(std::numbers::pi / 9.5))) * 0.25 / std::sqrt(3.0), 1e-15);
   for (DspTarget target : {DspTarget::kSse2, DspTarget::kAvx2, DspTarget::kAvx512})
     if (DspTargetRuns(target))
     {
@@ -307,28 +340,17 @@ TEST(OndavelCh2Engine, OutOfRangeValuesNeverReadOutsideTheSample)
 {
   using Apply = void (*)(OndavelCh2Engine&);
   const Apply cases[] = {
-    [](OndavelCh2Engine& v) { v.mPitchHz = kNaN; },
-    [](OndavelCh2Engine& v) { v.mPitchHz = kInf; },
-    [](OndavelCh2Engine& v) { v.mPitchHz = -kInf; },
-    [](OndavelCh2Engine& v) { v.mPitchHz = 1e300; },
-    [](OndavelCh2Engine& v) { v.mJitter = kNaN; },
-    [](OndavelCh2Engine& v) { v.mJitter = kInf; },
-    [](OndavelCh2Engine& v) { v.mJitter = -1e300; },
-    [](OndavelCh2Engine& v) { v.mDurationMs = kInf; },
-    [](OndavelCh2Engine& v) { v.mDurationMs = -kInf; },
-    [](OndavelCh2Engine& v) { v.mDurationSpread = kNaN; },
-    [](OndavelCh2Engine& v) { v.mEnvShape = kInf; },
-    [](OndavelCh2Engine& v) { v.mStereoSpread = kNaN; },
-    [](OndavelCh2Engine& v) { v.mDensitySpread = kNaN; },
-    [](OndavelCh2Engine& v) { v.mPlayhead = kNaN; },
-    [](OndavelCh2Engine& v) { v.mPlayhead = -kInf; },
-    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = kNaN; },
-    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = kInf; },
-    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = -kInf; },
-    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = 1e300; },
-    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = -1e300; },
-    [](OndavelCh2Engine& v) { v.mSampleRate = 0.0; },
-    [](OndavelCh2Engine& v) { v.mSampleRate = 1e-300; },
+    [](OndavelCh2Engine& v) { v.mPitchHz = kNaN; },        [](OndavelCh2Engine& v) { v.mPitchHz = kInf; },
+    [](OndavelCh2Engine& v) { v.mPitchHz = -kInf; },       [](OndavelCh2Engine& v) { v.mPitchHz = 1e300; },
+    [](OndavelCh2Engine& v) { v.mJitter = kNaN; },         [](OndavelCh2Engine& v) { v.mJitter = kInf; },
+    [](OndavelCh2Engine& v) { v.mJitter = -1e300; },       [](OndavelCh2Engine& v) { v.mDurationMs = kInf; },
+    [](OndavelCh2Engine& v) { v.mDurationMs = -kInf; },    [](OndavelCh2Engine& v) { v.mDurationSpread = kNaN; },
+    [](OndavelCh2Engine& v) { v.mEnvShape = kInf; },       [](OndavelCh2Engine& v) { v.mStereoSpread = kNaN; },
+    [](OndavelCh2Engine& v) { v.mDensitySpread = kNaN; },  [](OndavelCh2Engine& v) { v.mPlayhead = kNaN; },
+    [](OndavelCh2Engine& v) { v.mPlayhead = -kInf; },      [](OndavelCh2Engine& v) { v.mDoublerTimeMs = kNaN; },
+    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = kInf; },  [](OndavelCh2Engine& v) { v.mDoublerTimeMs = -kInf; },
+    [](OndavelCh2Engine& v) { v.mDoublerTimeMs = 1e300; }, [](OndavelCh2Engine& v) { v.mDoublerTimeMs = -1e300; },
+    [](OndavelCh2Engine& v) { v.mSampleRate = 0.0; },      [](OndavelCh2Engine& v) { v.mSampleRate = 1e-300; },
     [](OndavelCh2Engine& v) { v.mSampleRate = kNaN; },
   };
   constexpr int kNumFrames = 64;

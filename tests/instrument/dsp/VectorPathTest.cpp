@@ -164,7 +164,8 @@ const Case kCases[] = {
       g.mDurationMs = 400.0;
       g.mDoubling = 0.7;
       g.mDoublerFeedback = 0.7;
-    }, 48000 / 2 + 17},
+    },
+    48000 / 2 + 17},
    {0x399384fa65a06efe, 0xd6244a8b0f316b9c}},
 };
 
@@ -180,14 +181,16 @@ std::vector<DspTarget> VectorTargets()
 struct Path
 {
   Path(const VoiceScenario& scenario, DspTarget target)
-    : target(target), voices(scenario), block(static_cast<size_t>(scenario.rate) * kRenderChannels)
+    : target(target)
+    , voices(scenario)
+    , block(static_cast<size_t>(scenario.rate) * kRenderChannels)
   {
     voices.chord.SetDspTarget(target);
     voices.granular->SetDspTarget(target);
   }
   DspTarget target;
   VoicePair voices;
-  std::vector<double> block;  // one second
+  std::vector<double> block; // one second
 };
 
 class VectorPath : public testing::TestWithParam<Case>
@@ -211,7 +214,7 @@ TEST_P(VectorPath, StaysWithinRoundingOfTheReferenceWhichKeepsItsOutputs)
 
   OutputHash hash;
   uint64_t firstSecondHash = 0;
-  double worst = 0.0;  // largest difference seen, relative to its block's peak
+  double worst = 0.0; // largest difference seen, relative to its block's peak
   const int framesPerSecond = static_cast<int>(scenario.rate);
   for (int second = 0; second < kSeconds; ++second)
   {
@@ -246,16 +249,17 @@ TEST_P(VectorPath, StaysWithinRoundingOfTheReferenceWhichKeepsItsOutputs)
       }
       const double relative = diff == 0.0 ? 0.0 : diff / peak;
       worst = std::max(worst, relative);
-      ASSERT_LE(relative, kTolerance) << DspTargetName(vector[0]->target) << ", channel " << ch << ", second " << second;
+      ASSERT_LE(relative, kTolerance) << DspTargetName(vector[0]->target) << ", channel " << ch << ", second "
+                                      << second;
     }
     for (size_t t = 1; t < vector.size(); ++t)
-      ASSERT_EQ(vector[t]->block, vector[0]->block)
-        << DspTargetName(vector[t]->target) << " differs from " << DspTargetName(vector[0]->target) << " in second " << second;
+      ASSERT_EQ(vector[t]->block, vector[0]->block) << DspTargetName(vector[t]->target) << " differs from "
+                                                    << DspTargetName(vector[0]->target) << " in second " << second;
   }
 
   if (std::getenv("ONDAVEL_PRINT_GOLDENS"))
-    std::printf("%s {0x%016llx, 0x%016llx} worst %.3g\n", scenario.name, static_cast<unsigned long long>(firstSecondHash),
-                static_cast<unsigned long long>(hash.Value()), worst);
+    std::printf("%s {0x%016llx, 0x%016llx} worst %.3g\n", scenario.name,
+                static_cast<unsigned long long>(firstSecondHash), static_cast<unsigned long long>(hash.Value()), worst);
   if (kHashesApply)
   {
     EXPECT_EQ(firstSecondHash, c.golden.firstSecond);
@@ -267,6 +271,8 @@ TEST_P(VectorPath, StaysWithinRoundingOfTheReferenceWhichKeepsItsOutputs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VectorPath, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.scenario.name); });
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.scenario.name);
+                         });
 
 } // namespace

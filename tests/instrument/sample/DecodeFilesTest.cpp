@@ -42,7 +42,8 @@ void PrintTo(const PcmCase& c, std::ostream* out) { *out << c.file; }
 std::string CaseName(const char* file)
 {
   std::string name = file;
-  std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  std::replace_if(
+    name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
   return name;
 }
 
@@ -73,7 +74,11 @@ TEST_P(PcmFileTest, DecodesLikeSoxMixedToMono)
 class PiecesSource final : public kit::codec::ByteSource
 {
 public:
-  PiecesSource(const std::vector<unsigned char>& bytes, size_t readableBytes) : mBytes(bytes), mReadable(readableBytes) {}
+  PiecesSource(const std::vector<unsigned char>& bytes, size_t readableBytes)
+    : mBytes(bytes)
+    , mReadable(readableBytes)
+  {
+  }
   uint64_t Size() const override { return mBytes.size(); }
   bool ReadAt(void* destination, size_t count, uint64_t offset) override
   {
@@ -119,37 +124,29 @@ TEST(DecodeInPieces, AFileCutShortWhileReadFails)
 {
   const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath("wav_s16_2ch_44100.wav"));
   PiecesSource source(bytes, bytes.size() / 2);
-  std::vector<float> out {3.0f};
+  std::vector<float> out{3.0f};
   double rate = 7.0;
-  EXPECT_EQ(OndavelSample::DecodeInPieces(source, out, rate), std::optional<bool> {false});
-  EXPECT_EQ(out, std::vector<float> {3.0f});
+  EXPECT_EQ(OndavelSample::DecodeInPieces(source, out, rate), std::optional<bool>{false});
+  EXPECT_EQ(out, std::vector<float>{3.0f});
   EXPECT_EQ(rate, 7.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
   Formats, PcmFileTest,
-  testing::Values(PcmCase {"wav_u8_1ch_8000.wav", 1, 8000.0, kExact},
-                  PcmCase {"wav_s16_1ch_48000.wav", 1, 48000.0, kExact},
-                  PcmCase {"wav_s16_2ch_44100.wav", 2, 44100.0, kExact},
-                  PcmCase {"wav_s16_3ch_32000.wav", 3, 32000.0, kExact},
-                  PcmCase {"wav_s24_3ch_48000.wav", 3, 48000.0, kExact},
-                  PcmCase {"wav_s32_4ch_96000.wav", 4, 96000.0, kExact},
-                  PcmCase {"wav_f32_2ch_22050.wav", 2, 22050.0, kSoxFloatTolerance},
-                  PcmCase {"wav_f64_6ch_192000.wav", 6, 192000.0, kSoxFloatTolerance},
-                  PcmCase {"rifx_s16_2ch_44100.wav", 2, 44100.0, kExact},
-                  PcmCase {"w64_s24_2ch_48000.w64", 2, 48000.0, kExact},
-                  PcmCase {"rf64_s16_2ch_48000.wav", 2, 48000.0, kExact},
-                  PcmCase {"aiff_s8_1ch_11025.aiff", 1, 11025.0, kExact},
-                  PcmCase {"aiff_s16_2ch_44100.aiff", 2, 44100.0, kExact},
-                  PcmCase {"aiff_s24_5ch_32000.aiff", 5, 32000.0, kExact},
-                  PcmCase {"aiff_s32_2ch_48000.aiff", 2, 48000.0, kExact},
-                  PcmCase {"aifc_sowt_2ch_44100.aifc", 2, 44100.0, kExact},
-                  PcmCase {"aifc_fl32_2ch_48000.aifc", 2, 48000.0, kSoxFloatTolerance},
-                  PcmCase {"aifc_fl64_1ch_96000.aifc", 1, 96000.0, kSoxFloatTolerance},
-                  PcmCase {"flac_s16_1ch_8000.flac", 1, 8000.0, kExact},
-                  PcmCase {"flac_s16_2ch_44100.flac", 2, 44100.0, kExact},
-                  PcmCase {"flac_s24_6ch_96000.flac", 6, 96000.0, kExact},
-                  PcmCase {"flac_s32_2ch_48000.flac", 2, 48000.0, kExact}),
+  testing::Values(
+    PcmCase{"wav_u8_1ch_8000.wav", 1, 8000.0, kExact}, PcmCase{"wav_s16_1ch_48000.wav", 1, 48000.0, kExact},
+    PcmCase{"wav_s16_2ch_44100.wav", 2, 44100.0, kExact}, PcmCase{"wav_s16_3ch_32000.wav", 3, 32000.0, kExact},
+    PcmCase{"wav_s24_3ch_48000.wav", 3, 48000.0, kExact}, PcmCase{"wav_s32_4ch_96000.wav", 4, 96000.0, kExact},
+    PcmCase{"wav_f32_2ch_22050.wav", 2, 22050.0, kSoxFloatTolerance},
+    PcmCase{"wav_f64_6ch_192000.wav", 6, 192000.0, kSoxFloatTolerance},
+    PcmCase{"rifx_s16_2ch_44100.wav", 2, 44100.0, kExact}, PcmCase{"w64_s24_2ch_48000.w64", 2, 48000.0, kExact},
+    PcmCase{"rf64_s16_2ch_48000.wav", 2, 48000.0, kExact}, PcmCase{"aiff_s8_1ch_11025.aiff", 1, 11025.0, kExact},
+    PcmCase{"aiff_s16_2ch_44100.aiff", 2, 44100.0, kExact}, PcmCase{"aiff_s24_5ch_32000.aiff", 5, 32000.0, kExact},
+    PcmCase{"aiff_s32_2ch_48000.aiff", 2, 48000.0, kExact}, PcmCase{"aifc_sowt_2ch_44100.aifc", 2, 44100.0, kExact},
+    PcmCase{"aifc_fl32_2ch_48000.aifc", 2, 48000.0, kSoxFloatTolerance},
+    PcmCase{"aifc_fl64_1ch_96000.aifc", 1, 96000.0, kSoxFloatTolerance},
+    PcmCase{"flac_s16_1ch_8000.flac", 1, 8000.0, kExact}, PcmCase{"flac_s16_2ch_44100.flac", 2, 44100.0, kExact},
+    PcmCase{"flac_s24_6ch_96000.flac", 6, 96000.0, kExact}, PcmCase{"flac_s32_2ch_48000.flac", 2, 48000.0, kExact}),
   [](const testing::TestParamInfo<PcmCase>& info) { return CaseName(info.param.file); });
 
 // MP3 decoders differ in how much encoder delay and padding they keep, so the comparison is
@@ -212,9 +209,9 @@ TEST_P(Mp3FileTest, MatchesSoxWithinDecoderDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Mp3FileTest,
-                         testing::Values(Mp3Case {"mp3_2ch_44100.mp3", 2, 44100.0},
-                                         Mp3Case {"mp3_id3_1ch_22050.mp3", 1, 22050.0},
-                                         Mp3Case {"mp3junk_2ch_44100.bin", 2, 44100.0}),
+                         testing::Values(Mp3Case{"mp3_2ch_44100.mp3", 2, 44100.0},
+                                         Mp3Case{"mp3_id3_1ch_22050.mp3", 1, 22050.0},
+                                         Mp3Case{"mp3junk_2ch_44100.bin", 2, 44100.0}),
                          [](const testing::TestParamInfo<Mp3Case>& info) { return CaseName(info.param.file); });
 
 // A file that begins "RIFF....WAVE" goes to the WAV decoder alone: the MP3 stream behind the
@@ -225,10 +222,10 @@ TEST(DecodeFormatChoice, RiffWaveHeaderIsNeverRetriedAsAnotherFormat)
   ASSERT_FALSE(mp3.empty());
   std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   bytes.insert(bytes.end(), mp3.begin(), mp3.end());
-  std::vector<float> mono {1.0f};
+  std::vector<float> mono{1.0f};
   double rate = 7.0;
   EXPECT_FALSE(OndavelSample::Decode(bytes.data(), bytes.size(), mono, rate));
-  EXPECT_EQ(mono, std::vector<float> {1.0f});
+  EXPECT_EQ(mono, std::vector<float>{1.0f});
   EXPECT_EQ(rate, 7.0);
 }
 

@@ -48,7 +48,7 @@ TEST(SampleHandOver, PublishingWhileSixtyFourGrainsSound)
   engine->mDurationMs = 400.0;
   engine->mJitter = 1.0;
 
-  std::atomic<bool> publishing {true};
+  std::atomic<bool> publishing{true};
   int maxSounding = 0;
   int rendered = 0;
   bool allFinite = true;
@@ -58,7 +58,8 @@ TEST(SampleHandOver, PublishingWhileSixtyFourGrainsSound)
       double l = 0.0, r = 0.0, scopeL = 0.0, scopeR = 0.0;
       engine->Process(l, r, scopeL, scopeR);
       allFinite = allFinite && std::isfinite(l) && std::isfinite(r);
-      const auto sounding = std::count_if(engine->mGrains.begin(), engine->mGrains.end(), [](const auto& g) { return g.active; });
+      const auto sounding =
+        std::count_if(engine->mGrains.begin(), engine->mGrains.end(), [](const auto& g) { return g.active; });
       maxSounding = std::max(maxSounding, static_cast<int>(sounding));
       ++rendered;
     }

@@ -21,15 +21,15 @@ TEST(Decode, TooLittleDataFailsAndLeavesTheOutputs)
 {
   const std::vector<unsigned char> fifteen(15, 0xFF);
   const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, 1, 44100, {0.5f, 0.25f});
-  for (const auto& [data, size] : {std::pair<const unsigned char*, unsigned long> {nullptr, 0},
+  for (const auto& [data, size] : {std::pair<const unsigned char*, unsigned long>{nullptr, 0},
                                    {nullptr, 100},
                                    {fifteen.data(), 15},
                                    {wav.data(), 15}})
   {
-    std::vector<float> out {3.0f};
+    std::vector<float> out{3.0f};
     double rate = 7.0;
     EXPECT_FALSE(OndavelSample::Decode(data, size, out, rate));
-    EXPECT_EQ(out, std::vector<float> {3.0f});
+    EXPECT_EQ(out, std::vector<float>{3.0f});
     EXPECT_EQ(rate, 7.0);
   }
 }
@@ -49,28 +49,29 @@ TEST(Decode, MixesChannelsDownByTheDoubleAccumulatorRule)
     // Values beyond full scale pass as they are; one channel passes bit for bit, sign of zero too.
     {1, {1.5f, -0.0f, 1e-30f, -3.25f}, {1.5f, -0.0f, 1e-30f, -3.25f}},
     // 0.1f + 0.2f + 0.3f summed in double then divided by 3, rounded once to float.
-    {3, {0.1f, 0.2f, 0.3f}, {static_cast<float>((double {0.1f} + double {0.2f} + double {0.3f}) / 3.0)}},
+    {3, {0.1f, 0.2f, 0.3f}, {static_cast<float>((double{0.1f} + double{0.2f} + double{0.3f}) / 3.0)}},
   };
   for (const Case& c : cases)
   {
     const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, c.channels, 22050, c.interleaved);
-    std::vector<float> out {9.0f, 9.0f, 9.0f, 9.0f, 9.0f};
+    std::vector<float> out{9.0f, 9.0f, 9.0f, 9.0f, 9.0f};
     double rate = 0.0;
     ASSERT_TRUE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
     EXPECT_EQ(rate, 22050.0);
     ASSERT_EQ(out.size(), c.expected.size());
     for (size_t i = 0; i < out.size(); ++i)
-      EXPECT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(c.expected[i])) << c.channels << " channels, frame " << i;
+      EXPECT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(c.expected[i]))
+        << c.channels << " channels, frame " << i;
   }
 }
 
 TEST(Decode, FileWithoutFramesFails)
 {
   const std::vector<unsigned char> wav = MakeWav(WavFormat::Float32, 2, 48000, {});
-  std::vector<float> out {3.0f};
+  std::vector<float> out{3.0f};
   double rate = 7.0;
   EXPECT_FALSE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
-  EXPECT_EQ(out, std::vector<float> {3.0f});
+  EXPECT_EQ(out, std::vector<float>{3.0f});
   EXPECT_EQ(rate, 7.0);
 }
 
@@ -112,7 +113,7 @@ TEST(Decode, MalformedMetadataChunkNeitherHangsNorStopsTheDecode)
   std::vector<float> out;
   double rate = 0.0;
   ASSERT_TRUE(OndavelSample::Decode(wav.data(), wav.size(), out, rate));
-  EXPECT_EQ(out, (std::vector<float> {0.5f, -1.0f}));
+  EXPECT_EQ(out, (std::vector<float>{0.5f, -1.0f}));
   EXPECT_EQ(rate, 8000.0);
 }
 

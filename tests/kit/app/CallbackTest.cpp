@@ -69,11 +69,11 @@ TEST_F(HostTest, MidiInputReachesThePageQueueFilteredByChannel)
   IPlugAPPHost& host = StartHost();
   ASSERT_TRUE(host.HasMidiInput());
   const std::vector<std::vector<uint8_t>> arriving = {
-    {0x91, 60, 100},    // channel 2: passes
-    {0x90, 61, 100},    // channel 1: filtered
+    {0x91, 60, 100},       // channel 2: passes
+    {0x90, 61, 100},       // channel 1: filtered
     {0xF0, 1, 2, 3, 0xF7}, // SysEx: the page takes short messages only
-    {0xFE},             // active sensing: a system message passes every filter
-    {0x3C, 1},          // no status byte
+    {0xFE},                // active sensing: a system message passes every filter
+    {0x3C, 1},             // no status byte
   };
   for (const auto& bytes : arriving)
     EXPECT_TRUE(mDevices->ReceiveMidi(bytes));

@@ -74,8 +74,8 @@ TEST_F(HostTest, WithoutSettingsFolderTheUserIsToldAndInitFails)
   const std::string blocker = mConfigDir + "/file";
   std::ofstream(blocker) << "x";
   setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-  const std::string told = "The folder " + blocker + "/" + kProductName +
-                           " cannot be written: settings and autosave cannot be kept.";
+  const std::string told =
+    "The folder " + blocker + "/" + kProductName + " cannot be written: settings and autosave cannot be kept.";
 
   IPlugAPPHost& noIO = MakeHost(true);
   EXPECT_FALSE(noIO.Init());

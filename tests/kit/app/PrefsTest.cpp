@@ -12,14 +12,15 @@ namespace
 {
 
 static_assert(iplug::kPrefsAudioDriver == IDC_COMBO_AUDIO_DRIVER && iplug::kPrefsAudioInDev == IDC_COMBO_AUDIO_IN_DEV &&
-              iplug::kPrefsAudioOutDev == IDC_COMBO_AUDIO_OUT_DEV && iplug::kPrefsBufferSize == IDC_COMBO_AUDIO_BUF_SIZE &&
-              iplug::kPrefsSampleRate == IDC_COMBO_AUDIO_SR && iplug::kPrefsAudioInL == IDC_COMBO_AUDIO_IN_L &&
-              iplug::kPrefsAudioInR == IDC_COMBO_AUDIO_IN_R && iplug::kPrefsAudioOutL == IDC_COMBO_AUDIO_OUT_L &&
-              iplug::kPrefsAudioOutR == IDC_COMBO_AUDIO_OUT_R && iplug::kPrefsMidiInDev == IDC_COMBO_MIDI_IN_DEV &&
-              iplug::kPrefsMidiOutDev == IDC_COMBO_MIDI_OUT_DEV && iplug::kPrefsMidiInChan == IDC_COMBO_MIDI_IN_CHAN &&
-              iplug::kPrefsMidiOutChan == IDC_COMBO_MIDI_OUT_CHAN &&
-              iplug::kPrefsAudioSettingsTool == IDC_BUTTON_OS_DEV_SETTINGS && iplug::kPrefsApply == IDAPPLY &&
-              iplug::kPrefsOK == IDOK && iplug::kPrefsCancel == IDCANCEL,
+                iplug::kPrefsAudioOutDev == IDC_COMBO_AUDIO_OUT_DEV &&
+                iplug::kPrefsBufferSize == IDC_COMBO_AUDIO_BUF_SIZE && iplug::kPrefsSampleRate == IDC_COMBO_AUDIO_SR &&
+                iplug::kPrefsAudioInL == IDC_COMBO_AUDIO_IN_L && iplug::kPrefsAudioInR == IDC_COMBO_AUDIO_IN_R &&
+                iplug::kPrefsAudioOutL == IDC_COMBO_AUDIO_OUT_L && iplug::kPrefsAudioOutR == IDC_COMBO_AUDIO_OUT_R &&
+                iplug::kPrefsMidiInDev == IDC_COMBO_MIDI_IN_DEV && iplug::kPrefsMidiOutDev == IDC_COMBO_MIDI_OUT_DEV &&
+                iplug::kPrefsMidiInChan == IDC_COMBO_MIDI_IN_CHAN &&
+                iplug::kPrefsMidiOutChan == IDC_COMBO_MIDI_OUT_CHAN &&
+                iplug::kPrefsAudioSettingsTool == IDC_BUTTON_OS_DEV_SETTINGS && iplug::kPrefsApply == IDAPPLY &&
+                iplug::kPrefsOK == IDOK && iplug::kPrefsCancel == IDCANCEL,
               "the host drives the dialog resource's controls");
 
 using Texts = std::vector<std::string>;
@@ -76,7 +77,8 @@ TEST_F(PrefsTest, ListsTheDriversDevicesRatesAndPorts)
     EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_OUT_R), "2");
     EXPECT_EQ(Items(dlg, IDC_COMBO_AUDIO_SR), (Texts{"44100", "48000"}));
     EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_SR), "44100");
-    EXPECT_EQ(Items(dlg, IDC_COMBO_AUDIO_BUF_SIZE), Texts(iplug::kBufferSizeOptions.begin(), iplug::kBufferSizeOptions.end()));
+    EXPECT_EQ(Items(dlg, IDC_COMBO_AUDIO_BUF_SIZE),
+              Texts(iplug::kBufferSizeOptions.begin(), iplug::kBufferSizeOptions.end()));
     EXPECT_EQ(Selected(dlg, IDC_COMBO_AUDIO_BUF_SIZE), "512");
     EXPECT_EQ(Items(dlg, IDC_COMBO_MIDI_OUT_DEV),
               (Texts{"off", "virtual output", "Midi Through:Midi Through Port-0", "Synth:Synth In"}));

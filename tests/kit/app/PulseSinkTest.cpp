@@ -45,8 +45,8 @@ double RecordMonitorRms(const std::string& folder)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = {"parec", "-d", kMonitor, "--raw", "--format=s16le", "--channels=2",
-                                   "--rate=44100", "--latency-msec=20"};
+  std::vector<std::string> args = {"parec",          "-d",           kMonitor,       "--raw",
+                                   "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=20"};
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());

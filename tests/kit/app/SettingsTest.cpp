@@ -44,24 +44,23 @@ TEST_P(FirstStartTest, TakesTheFirstDriverThatOffersAnOutput)
 
 INSTANTIATE_TEST_SUITE_P(
   Machines, FirstStartTest,
-  ::testing::Values(
-    FirstStartCase{"NoJackServer", [](ScriptedDeviceLayer&) {}, "PulseAudio", "Null Output"},
-    FirstStartCase{"JackServerRuns",
-                   [](ScriptedDeviceLayer& m) {
-                     m.mDrivers[0].mDevices = {Device("system", 2, 2, {48000}, 48000)};
-                     m.mDrivers[0].mDefaultOutput = 0;
-                   },
-                   "JACK", "system"},
-    FirstStartCase{"PulseWithoutOutputs", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mDevices.resize(1); }, "ALSA",
-                   "default"},
-    FirstStartCase{"PulseUnusable", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; }, "ALSA",
-                   "default"},
-    FirstStartCase{"NoOutputAnywhere",
-                   [](ScriptedDeviceLayer& m) {
-                     m.mDrivers[1].mDevices.resize(1);
-                     m.mDrivers[2].mDevices.clear();
-                   },
-                   "", ""}),
+  ::testing::Values(FirstStartCase{"NoJackServer", [](ScriptedDeviceLayer&) {}, "PulseAudio", "Null Output"},
+                    FirstStartCase{"JackServerRuns",
+                                   [](ScriptedDeviceLayer& m) {
+                                     m.mDrivers[0].mDevices = {Device("system", 2, 2, {48000}, 48000)};
+                                     m.mDrivers[0].mDefaultOutput = 0;
+                                   },
+                                   "JACK", "system"},
+                    FirstStartCase{"PulseWithoutOutputs",
+                                   [](ScriptedDeviceLayer& m) { m.mDrivers[1].mDevices.resize(1); }, "ALSA", "default"},
+                    FirstStartCase{"PulseUnusable", [](ScriptedDeviceLayer& m) { m.mDrivers[1].mFailCreate = true; },
+                                   "ALSA", "default"},
+                    FirstStartCase{"NoOutputAnywhere",
+                                   [](ScriptedDeviceLayer& m) {
+                                     m.mDrivers[1].mDevices.resize(1);
+                                     m.mDrivers[2].mDevices.clear();
+                                   },
+                                   "", ""}),
   [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, DevicesAndPortsAreFoundByNameWhateverTheirOrder)

@@ -17,8 +17,8 @@ TEST_F(HostTest, OpenWindowPutsTheEditorIntoTheWindowAndCloseWindowRemovesIt)
   iplug::ScriptedWebViewBackend* view = nullptr;
   iplug::SetWebViewBackendFactory(iplug::MakeScriptedWebViewBackendFactory(&view));
   IPlugAPPHost& host = StartHost(true);
-  HWND window = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr,
-                                   PlainProc, 0);
+  HWND window =
+    SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr, PlainProc, 0);
   ASSERT_NE(window, nullptr);
 
   EXPECT_TRUE(host.OpenWindow(window));

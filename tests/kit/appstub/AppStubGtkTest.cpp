@@ -27,9 +27,9 @@ struct KeySeen
 };
 
 std::vector<int> gMessages;
-std::vector<KeySeen> gStubKeys;     // what SWELLAppMain was asked about
-std::vector<guint> gWindowKeys;     // what reached the window's own handler
-std::vector<guint> gViewKeys;       // what SWELLAppMain handed straight to the view
+std::vector<KeySeen> gStubKeys; // what SWELLAppMain was asked about
+std::vector<guint> gWindowKeys; // what reached the window's own handler
+std::vector<guint> gViewKeys;   // what SWELLAppMain handed straight to the view
 bool gViewIsText = true;
 bool gEntryIsText = false;
 GtkWidget* gWindow = nullptr;
@@ -66,20 +66,20 @@ gboolean Step(gpointer data)
   const int step = GPOINTER_TO_INT(data);
   switch (step)
   {
-  case 0:
-    gtk_widget_grab_focus(gView);
-    PutKey(GDK_KEY_Escape, GDK_KEY_PRESS); // consumed by SWELLAppMain below
-    PutKey(GDK_KEY_a, GDK_KEY_PRESS);      // left alone: reaches the window
-    PutKey(GDK_KEY_Escape, GDK_KEY_RELEASE);
-    break;
-  case 1:
-    gtk_grab_add(gEntry); // as a modal window does: the key goes to the grab widget
-    PutKey(GDK_KEY_b, GDK_KEY_PRESS);
-    break;
-  case 2:
-    gtk_grab_remove(gEntry);
-    SWELL_PostQuitMessage(nullptr);
-    return G_SOURCE_REMOVE;
+    case 0:
+      gtk_widget_grab_focus(gView);
+      PutKey(GDK_KEY_Escape, GDK_KEY_PRESS); // consumed by SWELLAppMain below
+      PutKey(GDK_KEY_a, GDK_KEY_PRESS);      // left alone: reaches the window
+      PutKey(GDK_KEY_Escape, GDK_KEY_RELEASE);
+      break;
+    case 1:
+      gtk_grab_add(gEntry); // as a modal window does: the key goes to the grab widget
+      PutKey(GDK_KEY_b, GDK_KEY_PRESS);
+      break;
+    case 2:
+      gtk_grab_remove(gEntry);
+      SWELL_PostQuitMessage(nullptr);
+      return G_SOURCE_REMOVE;
   }
   g_timeout_add(100, Step, GINT_TO_POINTER(step + 1));
   return G_SOURCE_REMOVE;

@@ -66,17 +66,20 @@ INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM)
     g_idle_add(
       [](gpointer) -> gboolean {
         // The message box runs the file panel once it shows.
-        g_timeout_add(50, [](gpointer) -> gboolean {
-          GList* windows = gtk_window_list_toplevels();
-          bool shown = false;
-          for (GList* w = windows; w; w = w->next)
-            shown |= GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data));
-          g_list_free(windows);
-          if (!shown)
-            return G_SOURCE_CONTINUE;
-          RunFilePanel(nullptr);
-          return G_SOURCE_REMOVE;
-        }, nullptr);
+        g_timeout_add(
+          50,
+          [](gpointer) -> gboolean {
+            GList* windows = gtk_window_list_toplevels();
+            bool shown = false;
+            for (GList* w = windows; w; w = w->next)
+              shown |= GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data));
+            g_list_free(windows);
+            if (!shown)
+              return G_SOURCE_CONTINUE;
+            RunFilePanel(nullptr);
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
         gEvents.push_back(MessageBox(nullptr, "Box", "Test", MB_YESNO) == IDNO ? "box closed" : "box answered");
         return G_SOURCE_REMOVE;
       },
@@ -101,8 +104,8 @@ extern "C" INT_PTR SWELLAppMain(int msg, INT_PTR, INT_PTR)
   }
   if (msg == kSwellAppMsgLaunched && gScenario == Scenario::kNestedModals)
   {
-    const INT_PTR result = SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF),
-                                           nullptr, DialogProc, 0);
+    const INT_PTR result =
+      SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, DialogProc, 0);
     gEvents.push_back(result == IDCANCEL ? "dialog cancelled" : "dialog answered");
     // The loop is ending: a new modal dialog does not start one.
     gEvents.push_back(SWELL_DialogBox(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr,

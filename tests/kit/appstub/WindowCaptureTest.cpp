@@ -68,8 +68,8 @@ struct Picture
   int Height() const { return gdk_pixbuf_get_height(pixbuf); }
   guint32 At(int x, int y) const
   {
-    const guchar* p = gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                      x * gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* p =
+      gdk_pixbuf_read_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) + x * gdk_pixbuf_get_n_channels(pixbuf);
     return (guint32{p[0]} << 16) | (guint32{p[1]} << 8) | p[2];
   }
 };
@@ -77,8 +77,8 @@ struct Picture
 bool Decode(const std::vector<unsigned char>& png, Picture& picture)
 {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-  const bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) &&
-                  gdk_pixbuf_loader_close(loader, nullptr);
+  const bool ok =
+    gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr);
   if (ok)
     picture.pixbuf = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
   g_object_unref(loader);
@@ -93,8 +93,8 @@ protected:
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     SwellGtkInstall();
     mBackend = SwellAppMakeGtkBackend();
-    mWindow = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr,
-                                 Proc, 0);
+    mWindow =
+      SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr, Proc, 0);
     ASSERT_NE(mWindow, nullptr);
     SetMenu(mWindow, SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1)));
     mView = webkit_web_view_new();

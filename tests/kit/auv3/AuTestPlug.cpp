@@ -19,7 +19,7 @@ iplug::Config MakeConfig(bool hostResize)
 } // namespace
 
 AuTestPlug::AuTestPlug(bool hostResize)
-  : IPlugAUv3(iplug::InstanceInfo {}, MakeConfig(hostResize))
+  : IPlugAUv3(iplug::InstanceInfo{}, MakeConfig(hostResize))
 {
   GetParam(0)->InitDouble("Gain", 50., 0., 100., 0.01, "%");
   GetParam(1)->InitBool("Switch", false);

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(AudioUnitTest, ANewUnitHasAppliedTheParametersAndStartedTheIdleTimer)
 {
-  EXPECT_EQ(Plug().mParamChanges, (std::vector<int> {0, 1}));
+  EXPECT_EQ(Plug().mParamChanges, (std::vector<int>{0, 1}));
   EXPECT_NE(Plug().GetTimer(), nullptr);
   EXPECT_EQ(unit->Width(), 1328);
   EXPECT_EQ(unit->Height(), 747);
@@ -50,7 +50,10 @@ TEST_F(AudioUnitTest, AFactoryThatGivesNoAudioUnitPlugInFailsWithAnError)
 {
   struct NotAnAudioUnit : iplug::IPlugAPIBase
   {
-    NotAnAudioUnit() : IPlugAPIBase(iplug::Config {}) {}
+    NotAnAudioUnit()
+      : IPlugAPIBase(iplug::Config{})
+    {
+    }
   };
   const std::pair<const char*, auv3::PlugFactory> factories[] = {
     {"nothing", [](const iplug::InstanceInfo&) -> iplug::IPlugAPIBase* { return nullptr; }},
@@ -70,29 +73,29 @@ TEST_F(AudioUnitTest, AFactoryThatGivesNoAudioUnitPlugInFailsWithAnError)
 
 TEST_F(AudioUnitTest, SupportedSizesAreCutTowardZeroAndAnsweredAtTheirFirstPosition)
 {
-  const AUAudioUnitViewConfiguration cut {1.9, 600.99}, negative {-2.5, -0.5}, refused {5000, 10},
-    nanWidth {kNaN, 10}, huge {3e9, 10}, infinite {10, kInf}, largest {2147483647.0, 2147483647.9};
+  const AUAudioUnitViewConfiguration cut{1.9, 600.99}, negative{-2.5, -0.5}, refused{5000, 10}, nanWidth{kNaN, 10},
+    huge{3e9, 10}, infinite{10, kInf}, largest{2147483647.0, 2147483647.9};
   Plug().mMaxSupportedWidth = 4000;
-  const auv3::IndexSet answer =
-    unit->SupportedViewConfigurations({&cut, nullptr, &negative, &refused, &nanWidth, &huge, &infinite, &largest, &cut});
+  const auv3::IndexSet answer = unit->SupportedViewConfigurations(
+    {&cut, nullptr, &negative, &refused, &nanWidth, &huge, &infinite, &largest, &cut});
 
   // No int holds NaN, infinity or 3e9: the plug-in is not asked about them.
-  EXPECT_EQ(Plug().mAsked, (SizePairs {{1, 600}, {-2, 0}, {5000, 10}, {2147483647, 2147483647}, {1, 600}}));
+  EXPECT_EQ(Plug().mAsked, (SizePairs{{1, 600}, {-2, 0}, {5000, 10}, {2147483647, 2147483647}, {1, 600}}));
   // The plug-in refuses widths above 4000; the same configuration twice is found at its first
   // position.
-  EXPECT_EQ(answer, (auv3::IndexSet {0, 2}));
+  EXPECT_EQ(answer, (auv3::IndexSet{0, 2}));
   EXPECT_EQ(unit->SupportedViewConfigurations({}).Count(), 0u);
 }
 
 TEST_F(AudioUnitTest, AChosenSizeReachesThePlugInOnTheMainQueueWhileTheUnitExists)
 {
-  const AUAudioUnitViewConfiguration chosen {1328.9, 747.2}, nanWidth {kNaN, 100};
+  const AUAudioUnitViewConfiguration chosen{1328.9, 747.2}, nanWidth{kNaN, 100};
   unit->SelectViewConfiguration(&chosen);
   unit->SelectViewConfiguration(&nanWidth);
   unit->SelectViewConfiguration(nullptr);
   EXPECT_TRUE(Plug().mSelected.empty());
   EXPECT_EQ(auv3::MainQueue::Main().Drain(), 1);
-  EXPECT_EQ(Plug().mSelected, (SizePairs {{1328, 747}}));
+  EXPECT_EQ(Plug().mSelected, (SizePairs{{1328, 747}}));
 
   unit->SelectViewConfiguration(&chosen);
   unit.reset();
@@ -101,18 +104,18 @@ TEST_F(AudioUnitTest, AChosenSizeReachesThePlugInOnTheMainQueueWhileTheUnitExist
 
 TEST_F(AudioUnitTest, TheEditorOpensInAViewOfItsOwnThatFollowsTheHostsSize)
 {
-  auto parent = std::make_shared<auv3::View>(auv3::Rect {{}, {800, 400}});
+  auto parent = std::make_shared<auv3::View>(auv3::Rect{{}, {800, 400}});
   const std::shared_ptr<auv3::View> editor = unit->OpenWindow(parent);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->Superview(), parent.get());
   EXPECT_EQ(editor->Frame().size.width, 1328);
   EXPECT_EQ(editor->Frame().size.height, 747);
-  EXPECT_EQ(views->liveEditors, std::vector<auv3::View*> {editor.get()});
+  EXPECT_EQ(views->liveEditors, std::vector<auv3::View*>{editor.get()});
   ASSERT_NE(webView, nullptr);
   EXPECT_TRUE(Plug().HasWebView());
 
   unit->HostResized({900.7, 500.2});
-  EXPECT_EQ(Plug().mParentResizes, (SizePairs {{900, 500}}));
+  EXPECT_EQ(Plug().mParentResizes, (SizePairs{{900, 500}}));
   EXPECT_EQ(editor->Frame().origin.x, 0);
   EXPECT_EQ(editor->Frame().size.width, 900);
   EXPECT_EQ(editor->Frame().size.height, 500);
@@ -150,7 +153,7 @@ TEST_F(AudioUnitTest, AHostResizeReachesThePlugInOnlyWhenItAllowsItAndAnIntHolds
   unit->HostResized({2147483648.0, 500});
   unit->HostResized({kNaN, 500});
   unit->HostResized({-3.5, 0.5});
-  EXPECT_EQ(Plug().mParentResizes, (SizePairs {{-3, 0}}));
+  EXPECT_EQ(Plug().mParentResizes, (SizePairs{{-3, 0}}));
 
   auv3::SetPlugFactory([](const iplug::InstanceInfo&) { return new AuTestPlug(false); });
   unit = Make();

@@ -19,7 +19,7 @@ TEST(MainQueue, TasksFromOtherThreadsRunOnTheDrainingThreadInTheirThreadsOrder)
   const std::thread::id mainThread = std::this_thread::get_id();
   std::array<std::vector<int>, kThreads> ran;
   bool allOnMain = true;
-  std::atomic<int> producing {kThreads};
+  std::atomic<int> producing{kThreads};
 
   std::vector<std::thread> producers;
   for (int t = 0; t < kThreads; ++t)

@@ -48,8 +48,8 @@ TEST(View, SubviewsFollowTheirSuperviewsSizeByTheirMasks)
   };
   for (const Case& c : cases)
   {
-    auto parent = std::make_shared<View>(Rect {{}, {100, 50}});
-    auto child = std::make_shared<View>(Rect {{5, 5}, {40, 20}});
+    auto parent = std::make_shared<View>(Rect{{}, {100, 50}});
+    auto child = std::make_shared<View>(Rect{{5, 5}, {40, 20}});
     child->SetAutoresizingMask(c.mask);
     parent->AddSubview(child);
 
@@ -97,14 +97,14 @@ TEST(View, TheBackendSeesEveryFrameChangeAndABoundsKeepsTheOrigin)
   auto backend = std::make_unique<auv3::ScriptedViewBackend>();
   auv3::ScriptedViewBackend& scripted = *backend;
   auv3::SetViewBackend(std::move(backend));
-  auto parent = std::make_shared<View>(Rect {{}, {100, 50}});
-  auto child = std::make_shared<View>(Rect {{}, {100, 50}});
+  auto parent = std::make_shared<View>(Rect{{}, {100, 50}});
+  auto child = std::make_shared<View>(Rect{{}, {100, 50}});
   child->SetAutoresizingMask(auv3::kViewWidthSizable);
   parent->AddSubview(child);
 
   parent->SetFrameOrigin({7, 8});
   parent->SetFrameSize({120, 50});
-  const std::vector<View*> expected {parent.get(), parent.get(), child.get()};
+  const std::vector<View*> expected{parent.get(), parent.get(), child.get()};
   EXPECT_EQ(scripted.framesChanged, expected);
   EXPECT_EQ(parent->Bounds().origin.x, 0);
   EXPECT_EQ(parent->Bounds().size.width, 120);

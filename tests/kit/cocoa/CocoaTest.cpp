@@ -66,7 +66,7 @@ TEST_F(CocoaTest, ASavedNameGetsTheTypesExtensionBeforeTheOverwriteQuestion)
   const Case cases[] = {
     {"song", "song.ondavel"},
     {"song.ondavel", "song.ondavel"},
-    {"Song.ONDAVEL", "Song.ONDAVEL.ondavel"},   // letter case counts, as for the caller's own check
+    {"Song.ONDAVEL", "Song.ONDAVEL.ondavel"}, // letter case counts, as for the caller's own check
     {"song.txt", "song.txt.ondavel"},
   };
   for (const Case& c : cases)
@@ -89,7 +89,7 @@ TEST_F(CocoaTest, ASavedNameGetsTheTypesExtensionBeforeTheOverwriteQuestion)
   replace.SetAllowedContentTypes(ProjectTypes());
   ASSERT_EQ(replace.RunModal(), cocoa::kModalResponseOK);
   EXPECT_EQ(replace.GetURL()->Path(), existing);
-  cocoa::SavePanel keep;   // declined: the panel comes back and another name is chosen
+  cocoa::SavePanel keep; // declined: the panel comes back and another name is chosen
   keep.SetAllowedContentTypes(ProjectTypes());
   ASSERT_EQ(keep.RunModal(), cocoa::kModalResponseOK);
   EXPECT_EQ(keep.GetURL()->Path(), (folder / "other.ondavel").string());
@@ -157,12 +157,12 @@ TEST_F(CocoaTest, BookmarksResolveOnlyToTheSameFile)
   resolved->StopAccessingSecurityScopedResource();
   EXPECT_EQ(resolved->ActiveAccessCount(), 0);
 
-  std::ofstream(path, std::ios::app) << "more";   // the same file, changed: resolves, stale
+  std::ofstream(path, std::ios::app) << "more"; // the same file, changed: resolves, stale
   resolved = cocoa::URL::URLByResolvingBookmarkData(*data, 0, stale);
   ASSERT_TRUE(resolved);
   EXPECT_TRUE(stale);
 
-  const std::string replacement = Make("new.wav", "RIFF");   // another file at the path
+  const std::string replacement = Make("new.wav", "RIFF"); // another file at the path
   fs::rename(replacement, path);
   EXPECT_FALSE(cocoa::URL::URLByResolvingBookmarkData(*data, 0, stale));
   fs::remove(path);
@@ -204,15 +204,15 @@ TEST_F(CocoaTest, UserDefaultsKeysAreBytes)
   const std::string latin1 = "/music/caf\xE9.wav";
   const std::string utf8 = "/music/caf\xC3\xA9.wav";
   const std::string zeroFirst("\0b64:x", 6);
-  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data {1, 2})) << "an entry written before";
+  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data{1, 2})) << "an entry written before";
   EXPECT_FALSE(defaults.DataForKey(latin1));
   ASSERT_TRUE(defaults.SetObject({3}, latin1));
   ASSERT_TRUE(defaults.SetObject({4}, zeroFirst));
   ASSERT_TRUE(defaults.SetObject({5}, "/music/\xFF\xFE"));
-  EXPECT_EQ(defaults.DataForKey(latin1), cocoa::Data {3});
-  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data {1, 2}));
-  EXPECT_EQ(defaults.DataForKey(zeroFirst), cocoa::Data {4});
-  EXPECT_EQ(defaults.DataForKey("/music/\xFF\xFE"), cocoa::Data {5});
+  EXPECT_EQ(defaults.DataForKey(latin1), cocoa::Data{3});
+  EXPECT_EQ(defaults.DataForKey(utf8), (cocoa::Data{1, 2}));
+  EXPECT_EQ(defaults.DataForKey(zeroFirst), cocoa::Data{4});
+  EXPECT_EQ(defaults.DataForKey("/music/\xFF\xFE"), cocoa::Data{5});
   EXPECT_EQ(defaults.DataForKey("/music/\xFF"), std::nullopt);
 }
 
@@ -232,7 +232,8 @@ TEST_F(CocoaTest, UserDefaultsLeaveAStorePathThatIsNoFileAlone)
 class ScopedEnv
 {
 public:
-  ScopedEnv(const char* name, const std::string& value) : mName(name)
+  ScopedEnv(const char* name, const std::string& value)
+    : mName(name)
   {
     const char* old = std::getenv(name);
     mHadOld = old != nullptr;

@@ -19,7 +19,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr guint kPollMs = 50;
-constexpr int kMaxPolls = 400;   // 20 s per panel
+constexpr int kMaxPolls = 400; // 20 s per panel
 
 // What the "user" does with the dialog that is open, on every poll until it closes (the
 // chooser ignores an answer while it is still loading its folder).
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
   std::ofstream(folder / "song.ondavel") << "keep";
   bool asked = false;
   NextStep("replace", [&](GtkWindow* dialog) {
-    if (GTK_IS_MESSAGE_DIALOG(dialog))   // the question about replacing the file
+    if (GTK_IS_MESSAGE_DIALOG(dialog)) // the question about replacing the file
     {
       asked = true;
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     gchar* current = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     if (current && wanted == current)
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    else   // the chooser loads its folder before the file can be selected
+    else // the chooser loads its folder before the file can be selected
       gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), wanted.c_str());
     g_free(current);
   });

@@ -38,11 +38,16 @@ protected:
 
   static mode_t Mode(const std::string& path)
   {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
   }
 
-  size_t EntryCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(mDir), fs::directory_iterator())); }
+  size_t EntryCount() const
+  {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()));
+  }
 
   std::string mDir;
 };

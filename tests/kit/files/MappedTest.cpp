@@ -19,7 +19,7 @@ TEST_F(MappedTest, AFileCutShortWhileMappedReadsZerosAndSaysSo)
   const size_t pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const std::string path = Path("file");
   Write(path, std::string(kPages * pageBytes, 'x'));
-  for (const size_t keptBytes : {size_t {0}, 3 * pageBytes, 3 * pageBytes + 10})
+  for (const size_t keptBytes : {size_t{0}, 3 * pageBytes, 3 * pageBytes + 10})
   {
     SCOPED_TRACE(keptBytes);
     Write(path, std::string(kPages * pageBytes, 'x'));

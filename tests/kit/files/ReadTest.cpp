@@ -22,13 +22,13 @@ struct PathCase
 {
   const char* what;
   std::string path;
-  const char* expected;   // the file's contents, or nullptr when the read fails
-  const char* reason;     // part of the one-line message of a failure
+  const char* expected; // the file's contents, or nullptr when the read fails
+  const char* reason;   // part of the one-line message of a failure
 };
 
 TEST_F(ReadTest, OnlyRegularFilesWithinTheLimitAreRead)
 {
-  const std::string odd = Path("d\xE9");   // a folder name that is not UTF-8
+  const std::string odd = Path("d\xE9"); // a folder name that is not UTF-8
   fs::create_directory(odd);
   Write(odd + "/sample", "bytes of a file");
   Write(Path("file"), "plain");

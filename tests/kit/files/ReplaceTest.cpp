@@ -24,7 +24,10 @@ protected:
 class ScopedUmask
 {
 public:
-  explicit ScopedUmask(mode_t mask) : mOld(umask(mask)) {}
+  explicit ScopedUmask(mode_t mask)
+    : mOld(umask(mask))
+  {
+  }
   ~ScopedUmask() { umask(mOld); }
 
 private:
@@ -33,7 +36,7 @@ private:
 
 TEST_F(ReplaceTest, NewFilesTakeTheUmaskAndExistingFilesKeepTheirMode)
 {
-  for (const mode_t mask : {mode_t {022}, mode_t {077}})
+  for (const mode_t mask : {mode_t{022}, mode_t{077}})
   {
     const ScopedUmask scoped(mask);
     const std::string path = Path("new-" + std::to_string(mask));
@@ -41,7 +44,7 @@ TEST_F(ReplaceTest, NewFilesTakeTheUmaskAndExistingFilesKeepTheirMode)
     EXPECT_EQ(Mode(path), 0666 & ~mask);
   }
   const ScopedUmask scoped(022);
-  for (const mode_t mode : {mode_t {0600}, mode_t {0640}, mode_t {0755}})
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}})
   {
     const std::string path = Path("old-" + std::to_string(mode));
     Write(path, "old");
@@ -56,7 +59,7 @@ TEST_F(ReplaceTest, NewFilesTakeTheUmaskAndExistingFilesKeepTheirMode)
 // Whatever the link looks like, it stays a link and its target gets the new bytes.
 TEST_F(ReplaceTest, SymlinksStayLinksToTheRewrittenFile)
 {
-  const std::string elsewhere = Path("d\xE9");   // not UTF-8
+  const std::string elsewhere = Path("d\xE9"); // not UTF-8
   fs::create_directory(elsewhere);
   Write(elsewhere + "/target", "old");
   ASSERT_EQ(chmod((elsewhere + "/target").c_str(), 0600), 0);
@@ -85,8 +88,8 @@ TEST_F(ReplaceTest, OnlyRegularFilesAreReplaced)
   fs::create_directory(Path("folder"));
   fs::create_symlink("loop-b", Path("loop-a"));
   fs::create_symlink("loop-a", Path("loop-b"));
-  for (const std::string& path : {Path("fifo"), Path("folder"), Path("loop-a"), std::string("/dev/null"),
-                                  Path("no-such-folder/file")})
+  for (const std::string& path :
+       {Path("fifo"), Path("folder"), Path("loop-a"), std::string("/dev/null"), Path("no-such-folder/file")})
   {
     SCOPED_TRACE(path);
     EXPECT_FALSE(Replace(path, "x"));
@@ -107,7 +110,7 @@ TEST_F(ReplaceTest, AKilledWriteLeavesThePreviousFileAlone)
   ASSERT_GE(child, 0);
   if (child == 0)
   {
-    const rlimit limit {kLimitBytes, kLimitBytes};
+    const rlimit limit{kLimitBytes, kLimitBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
     Replace(path, std::string(kLimitBytes * 4, 'x'));
     _exit(0);

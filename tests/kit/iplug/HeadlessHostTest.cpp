@@ -7,10 +7,7 @@ using kittest::TestPlug;
 
 namespace
 {
-TestPlug& PlugOf(iplug::HeadlessHost& host)
-{
-  return static_cast<TestPlug&>(host.Plug());
-}
+TestPlug& PlugOf(iplug::HeadlessHost& host) { return static_cast<TestPlug&>(host.Plug()); }
 } // namespace
 
 TEST(HeadlessHostTest, CreationAppliesTheDefaultsWithTheResetSource)

@@ -47,12 +47,12 @@ TEST(IdleTimer, QueuedPageEventsGoOutBeforeOnIdle)
   events.PostMidiMsg({0, 0x90, 60, 100});
   events.PostParameterValue(2, 0.75);
   events.PostParameterValue(0, 0.1);
-  events.PostParameterValue(0, 0.2);   // only the latest value of a parameter goes out
-  events.PostParameterValue(7, 0.5);   // no such parameter
+  events.PostParameterValue(0, 0.2); // only the latest value of a parameter goes out
+  events.PostParameterValue(7, 0.5); // no such parameter
   events.PostMidiMsg({0, 0x80, 60, 0});
   timer->Fire();
-  EXPECT_EQ(view->scripts, (std::vector<std::string>{"SPVFD(0, 0.200000)", "SPVFD(2, 0.750000)",
-                                                     "SMMFD(144, 60, 100)", "SMMFD(128, 60, 0)", "OnIdleRan()"}));
+  EXPECT_EQ(view->scripts, (std::vector<std::string>{"SPVFD(0, 0.200000)", "SPVFD(2, 0.750000)", "SMMFD(144, 60, 100)",
+                                                     "SMMFD(128, 60, 0)", "OnIdleRan()"}));
 
   view->scripts.clear();
   timer->Fire();

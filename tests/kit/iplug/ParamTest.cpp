@@ -62,9 +62,9 @@ TEST_F(ParamTest, InitialisersSetRangeStepShapeAndTexts)
 TEST_F(ParamTest, ConstraintRoundsSteppedValuesHalvesAwayFromZeroThenClamps)
 {
   const ConstrainCase chordCases[] = {
-    {"half goes up", 2.5, 3.},        {"just below half", 2.49, 2.},   {"above max", 7., 4.},
-    {"below min", -3., 0.},           {"negative half", -0.5, 0.},     {"whole", 4., 4.},
-    {"plus infinity", kInf, 4.},      {"minus infinity", -kInf, 0.},
+    {"half goes up", 2.5, 3.},   {"just below half", 2.49, 2.}, {"above max", 7., 4.},
+    {"below min", -3., 0.},      {"negative half", -0.5, 0.},   {"whole", 4., 4.},
+    {"plus infinity", kInf, 4.}, {"minus infinity", -kInf, 0.},
   };
   for (const ConstrainCase& c : chordCases)
     EXPECT_EQ(mChord.Constrain(c.in), c.out) << c.what;

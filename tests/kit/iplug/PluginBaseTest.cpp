@@ -86,7 +86,8 @@ TEST(PluginBaseTest, AShortChunkSetsTheWholeValuesItHoldsAndGivesMinusOne)
     for (int i = 0; i < kittest::kNumTestParams; ++i)
     {
       const bool set = i < c.valuesSet;
-      EXPECT_EQ(plug->GetParam(i)->Value(), set ? plug->GetParam(i)->Constrain(stored[first + i]) : defaults[i]) << c.what << " param " << i;
+      EXPECT_EQ(plug->GetParam(i)->Value(), set ? plug->GetParam(i)->Constrain(stored[first + i]) : defaults[i])
+        << c.what << " param " << i;
     }
     EXPECT_TRUE(plug->ChangedEveryParamOnceFrom(iplug::kPresetRecall)) << c.what;
   }
@@ -144,10 +145,11 @@ TEST(PluginBaseTest, TheApplicationBaseRunsOnIdleFromATwentyMillisecondTimer)
 TEST(PluginBaseTest, AnInstalledTimerBackendIsUsedForNewTimers)
 {
   int created = 0;
-  iplug::Timer::SetFactory([&created](iplug::Timer::ITimerFunction func, uint32_t intervalMs) -> std::unique_ptr<iplug::Timer> {
-    ++created;
-    return std::make_unique<iplug::ManualTimer>(std::move(func), intervalMs);
-  });
+  iplug::Timer::SetFactory(
+    [&created](iplug::Timer::ITimerFunction func, uint32_t intervalMs) -> std::unique_ptr<iplug::Timer> {
+      ++created;
+      return std::make_unique<iplug::ManualTimer>(std::move(func), intervalMs);
+    });
   auto plug = MakeTestPlug();
   iplug::Timer::SetFactory(nullptr);
   EXPECT_EQ(created, 1);

@@ -48,16 +48,10 @@ void Feed(Sender& sender, std::vector<double> samples)
   sender.ProcessBlock(&channel, static_cast<int>(samples.size()), kSpectrumTag, 1, 0);
 }
 
-std::vector<double> Constant(double value, int n)
-{
-  return std::vector<double>(static_cast<size_t>(n), value);
-}
+std::vector<double> Constant(double value, int n) { return std::vector<double>(static_cast<size_t>(n), value); }
 
 // The DC bin of a constant packet c is sqrt(2) * c: it tells packets apart after the transform.
-double PacketLevel(const Packet& packet)
-{
-  return packet.vals[0][0] / std::numbers::sqrt2;
-}
+double PacketLevel(const Packet& packet) { return packet.vals[0][0] / std::numbers::sqrt2; }
 } // namespace
 
 TEST(SpectrumSenderTest, PacketLayoutIsTheSpectrumFrame)
@@ -75,7 +69,8 @@ TEST(SpectrumSenderTest, PureToneGivesItsBinWithMagnitudeAndPhaseOfTheWindowedTr
   for (int n = 0; n < kPacketSize + 1; ++n)
     tone[n] = kAmplitude * std::cos(2. * std::numbers::pi * kToneBin * n / kPacketSize + kPhase);
 
-  auto sender = std::make_unique<Sender>(kPacketSize, 1, Sender::EWindowType::Hann, Sender::EOutputType::MagPhase, -100.);
+  auto sender =
+    std::make_unique<Sender>(kPacketSize, 1, Sender::EWindowType::Hann, Sender::EOutputType::MagPhase, -100.);
   RecordingDelegate delegate;
   Feed(*sender, tone);
   sender->TransmitData(delegate);

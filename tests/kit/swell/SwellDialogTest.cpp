@@ -24,8 +24,12 @@ void BuildTestDialog(HWND w, int)
   SWELL_GenerateDialogFromList(kRows, static_cast<int>(std::size(kRows)));
 }
 
-SWELL_DialogResourceIndex gTestDialog = {MAKEINTRESOURCE(kTestDialogId), "Test",
-                                         SWELL_DLG_WS_RESIZABLE | SWELL_DLG_WS_FLIPPED, BuildTestDialog, 200, 100,
+SWELL_DialogResourceIndex gTestDialog = {MAKEINTRESOURCE(kTestDialogId),
+                                         "Test",
+                                         SWELL_DLG_WS_RESIZABLE | SWELL_DLG_WS_FLIPPED,
+                                         BuildTestDialog,
+                                         200,
+                                         100,
                                          nullptr};
 
 class SwellDialogTest : public SwellTest
@@ -36,7 +40,10 @@ protected:
     return SWELL_CreateDialog(&gTestDialog, MAKEINTRESOURCE(kTestDialogId), nullptr, RecordingProc, param);
   }
 
-  INT_PTR RunModal() { return SWELL_DialogBox(&gTestDialog, MAKEINTRESOURCE(kTestDialogId), nullptr, RecordingProc, 0); }
+  INT_PTR RunModal()
+  {
+    return SWELL_DialogBox(&gTestDialog, MAKEINTRESOURCE(kTestDialogId), nullptr, RecordingProc, 0);
+  }
 };
 } // namespace
 
@@ -135,7 +142,7 @@ TEST_F(SwellDialogTest, UserActionsBecomeCommandsWithTheirNotifications)
   EXPECT_EQ(commands[0].lParam, reinterpret_cast<LPARAM>(ok));
   EXPECT_EQ(commands[1].wParam, MAKEWPARAM(kComboId, CBN_SELCHANGE));
   EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
-  EXPECT_EQ(commands[2].wParam, MAKEWPARAM(IDOK, BN_CLICKED)); // Return: the default button
+  EXPECT_EQ(commands[2].wParam, MAKEWPARAM(IDOK, BN_CLICKED));            // Return: the default button
   EXPECT_EQ(LOWORD(commands[3].wParam), static_cast<unsigned>(IDCANCEL)); // Escape: Cancel
 }
 

@@ -85,7 +85,8 @@ protected:
 
 TEST_F(SwellGtkTest, PreferencesDialogIsAWindowWithItsControlsAtTheirPlaces)
 {
-  HWND pref = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
+  HWND pref =
+    SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_PREF), nullptr, Proc, 0);
   ASSERT_NE(pref, nullptr);
   GtkWidget* window = SwellGtkWindow(pref);
   ASSERT_TRUE(GTK_IS_WINDOW(window));
@@ -194,13 +195,14 @@ TEST_F(SwellGtkTest, LabelsKeepToTheirResourceWidths)
 TEST_F(SwellGtkTest, SizeLimitsHoldTheClientAreaBelowTheMenuBar)
 {
   static constexpr POINT kMin = {442, 249};
-  HWND main = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr,
-                                 [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> INT_PTR {
-                                   if (msg == WM_GETMINMAXINFO)
-                                     reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = kMin;
-                                   return Proc(h, msg, wp, lp);
-                                 },
-                                 0);
+  HWND main = SWELL_CreateDialog(
+    SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr,
+    [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> INT_PTR {
+      if (msg == WM_GETMINMAXINFO)
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = kMin;
+      return Proc(h, msg, wp, lp);
+    },
+    0);
   SetMenu(main, SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1)));
   ShowWindow(main, SW_SHOW);
   GtkWidget* window = SwellGtkWindow(main);
@@ -215,7 +217,8 @@ TEST_F(SwellGtkTest, SizeLimitsHoldTheClientAreaBelowTheMenuBar)
 
 TEST_F(SwellGtkTest, MenuBarShowsTheMenuAndItsAcceleratorsSendCommands)
 {
-  HWND main = SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr, Proc, 0);
+  HWND main =
+    SWELL_CreateDialog(SWELL_curmodule_dialogresource_head, MAKEINTRESOURCE(IDD_DIALOG_MAIN), nullptr, Proc, 0);
   HMENU menu = SWELL_LoadMenu(SWELL_curmodule_menuresource_head, MAKEINTRESOURCE(IDR_MENU1));
   SetMenu(main, menu);
   ShowWindow(main, SW_SHOW);

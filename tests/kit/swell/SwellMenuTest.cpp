@@ -51,7 +51,7 @@ TEST_F(SwellMenuTest, ItemInfoReportsTypeIdStateAndCutsTextToTheBuffer)
   HMENU menu = AppMenu();
   HMENU app = GetSubMenu(menu, 0);
   EXPECT_EQ(GetMenuItemID(menu, 0), static_cast<UINT>(-1)); // a submenu entry
-  EXPECT_EQ(GetMenuItemID(app, 2), 0u);                      // a separator
+  EXPECT_EQ(GetMenuItemID(app, 2), 0u);                     // a separator
   EXPECT_EQ(GetMenuItemID(app, 3), static_cast<UINT>(ID_QUIT));
   EXPECT_EQ(GetMenuItemID(app, 9), static_cast<UINT>(-1));
   EXPECT_EQ(GetSubMenu(app, 0), nullptr);

@@ -47,19 +47,27 @@ TEST(TextTest, FormattedTextsAreCutAtTheirMaximumLength)
 TEST(TextTest, Base64MatchesTheRfcVectorsBothWays)
 {
   const std::pair<std::string, std::string> vectors[] = {
-    {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
     {std::string("\x00\xFF\xFE", 3), "AP/+"},
   };
   for (const auto& [plain, encoded] : vectors)
   {
     const int n = static_cast<int>(plain.size());
     std::vector<char> out(static_cast<size_t>(wdl_base64encodedsize(n)) + 1, '#');
-    EXPECT_EQ(wdl_base64encode(reinterpret_cast<const unsigned char*>(plain.data()), out.data(), n), static_cast<int>(encoded.size()));
+    EXPECT_EQ(wdl_base64encode(reinterpret_cast<const unsigned char*>(plain.data()), out.data(), n),
+              static_cast<int>(encoded.size()));
     EXPECT_EQ(std::string(out.data()), encoded);
 
-    std::vector<unsigned char> decoded(static_cast<size_t>(wdl_base64decodedmaxsize(static_cast<int>(encoded.size()))) + 1);
-    const int size = wdl_base64decode(encoded.data(), static_cast<int>(encoded.size()), decoded.data(), static_cast<int>(decoded.size()));
+    std::vector<unsigned char> decoded(static_cast<size_t>(wdl_base64decodedmaxsize(static_cast<int>(encoded.size()))) +
+                                       1);
+    const int size = wdl_base64decode(encoded.data(), static_cast<int>(encoded.size()), decoded.data(),
+                                      static_cast<int>(decoded.size()));
     ASSERT_EQ(size, n) << encoded;
     EXPECT_EQ(std::string(decoded.begin(), decoded.begin() + size), plain);
   }

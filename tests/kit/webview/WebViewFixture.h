@@ -15,10 +15,10 @@ namespace ondavel_test
 
 enum ETestParams
 {
-  kParamGain = 0,     // float, linear
-  kParamCutoff,       // frequency, exponential
-  kParamMode,         // enum
-  kParamMute,         // bool
+  kParamGain = 0, // float, linear
+  kParamCutoff,   // frequency, exponential
+  kParamMode,     // enum
+  kParamMute,     // bool
   kNumTestParams
 };
 
@@ -29,7 +29,10 @@ public:
 
   void OnParamChange(int paramIdx) override { calls.push_back("param " + std::to_string(paramIdx)); }
   void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
-  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { calls.push_back("begin " + std::to_string(paramIdx)); }
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override
+  {
+    calls.push_back("begin " + std::to_string(paramIdx));
+  }
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { calls.push_back("end " + std::to_string(paramIdx)); }
   void SendMidiMsgFromUI(const iplug::IMidiMsg& msg) override;
   void OnUndecodableMsgFromUI(int msgTag, int ctrlTag) override

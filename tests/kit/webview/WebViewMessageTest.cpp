@@ -126,7 +126,7 @@ TEST_F(WebViewTest, APageThatIsNotThereIsNamedInTheView)
 
 TEST(WebViewMessages, APayloadAboveTheLimitIsNotDecoded)
 {
-  const char* json = R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA=="})";   // 4 bytes
+  const char* json = R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJjZA=="})"; // 4 bytes
   const auto refused = iplug::ParseWebViewMessage(json, 0, 3);
   ASSERT_TRUE(refused);
   EXPECT_TRUE(std::holds_alternative<iplug::UndecodableMsgFromUI>(*refused));
@@ -158,10 +158,10 @@ TEST_F(WebViewTest, OnlyTheOwnPageSpeaksForThePlugin)
   editor.calls.clear();
 
   const std::pair<std::string, bool> others[] = {
-    {ownPage, false},                                       // a frame inside the page
-    {"file:///tmp/elsewhere.html", true},                   // a file outside web/
-    {folder + "/../outside/index.html", true},              // a way out of web/
-    {folder + "x/index.html", true},                        // a folder that only starts alike
+    {ownPage, false},                          // a frame inside the page
+    {"file:///tmp/elsewhere.html", true},      // a file outside web/
+    {folder + "/../outside/index.html", true}, // a way out of web/
+    {folder + "x/index.html", true},           // a folder that only starts alike
     {"https://example.com/index.html", true},
     {"about:blank", true},
     {"data:text/html,hello", true},

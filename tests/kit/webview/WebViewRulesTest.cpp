@@ -16,7 +16,10 @@ namespace
 class RecordingWorkspace final : public cocoa::Workspace
 {
 public:
-  explicit RecordingWorkspace(std::vector<std::string>& opened) : mOpened(opened) {}
+  explicit RecordingWorkspace(std::vector<std::string>& opened)
+    : mOpened(opened)
+  {
+  }
   bool OpenURL(const std::string& target) override
   {
     mOpened.push_back(target);
@@ -62,11 +65,11 @@ TEST_F(WebViewNavigationTest, TheViewStaysOnThePageAndClickedLinksGoToTheBrowser
     {"https://example.com/instruments.html", true, false, false, true},
     {"https://example.com/instruments.html", true, true, false, true},
     {"mailto:someone@example.com", true, false, false, true},
-    {"https://example.com/ad.html", false, false, false, false},   // not asked for by the user
+    {"https://example.com/ad.html", false, false, false, false}, // not asked for by the user
     {"https://example.com/popup.html", false, true, false, false},
     {"file:///etc/passwd", true, false, false, false},
     {"javascript:alert(1)", true, false, false, false},
-    {ownPage, true, true, false, false},   // the view never opens windows
+    {ownPage, true, true, false, false}, // the view never opens windows
   };
   for (const Case& c : cases)
   {

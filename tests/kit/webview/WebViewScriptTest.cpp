@@ -25,7 +25,7 @@ std::string DecodeBase64(const std::string& text)
 TEST_F(WebViewTest, EachCallHasItsExactText)
 {
   const unsigned char one = 1;
-  const unsigned char report[8] = {3, 0, 0, 0, 0, 0, 0x80, 0x3F};   // int32 3, float32 1.0
+  const unsigned char report[8] = {3, 0, 0, 0, 0, 0, 0x80, 0x3F}; // int32 3, float32 1.0
   const iplug::IMidiMsg noteOn{0, 0x90, 60, 127};
 
   struct Case
@@ -105,20 +105,20 @@ TEST_F(WebViewTest, ScriptsAreDroppedWhileLoadingAndWithoutAView)
   editor.EvaluateJavaScript("x()");
   EXPECT_TRUE(TakeScripts().empty());
 
-  view->FinishLoad();   // the load's own scripts: description and values
+  view->FinishLoad(); // the load's own scripts: description and values
   TakeScripts();
   editor.SendControlValueFromDelegate(0, 1.);
   EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SCVFD(0, 1.000000)"});
 
   editor.CloseWindow();
   view = nullptr;
-  editor.SendControlValueFromDelegate(0, 1.);   // no view: nothing, and no crash
+  editor.SendControlValueFromDelegate(0, 1.); // no view: nothing, and no crash
   EXPECT_FALSE(editor.HasWebView());
 }
 
 TEST_F(WebViewTest, AFailedLoadEndsTheLoadingWithoutAPageLoad)
 {
-  view->StartLoad();   // for example a response the view downloads
+  view->StartLoad(); // for example a response the view downloads
   view->FailLoad();
   EXPECT_TRUE(editor.calls.empty());
   editor.SendControlValueFromDelegate(0, 0.5);
@@ -150,9 +150,9 @@ TEST_F(WebViewTest, AFinishedLoadSendsTheDescriptionThenEveryValue)
   EXPECT_EQ(scripts[0].substr(prefix.size(), quote - 2 - prefix.size()),
             std::to_string(wdl_base64encodedsize(static_cast<int>(description.size())) + 1));
 
-  EXPECT_EQ(std::vector<std::string>(scripts.begin() + 1, scripts.end()),
-            (std::vector<std::string>{"SPVFD(0, 0.250000)", "SPVFD(1, 0.566323)", "SPVFD(2, 0.500000)",
-                                      "SPVFD(3, 0.000000)"}));
+  EXPECT_EQ(
+    std::vector<std::string>(scripts.begin() + 1, scripts.end()),
+    (std::vector<std::string>{"SPVFD(0, 0.250000)", "SPVFD(1, 0.566323)", "SPVFD(2, 0.500000)", "SPVFD(3, 0.000000)"}));
 }
 
 TEST_F(WebViewTest, OpeningTheEditorPreparesTheViewAndLoadsThePage)

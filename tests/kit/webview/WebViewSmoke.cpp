@@ -23,7 +23,7 @@ namespace
 {
 
 constexpr guint kTimeoutSeconds = ondavel_e2e::kPageTimeout.count();
-constexpr guint kQuietMs = 1500;   // time given to messages that must not arrive
+constexpr guint kQuietMs = 1500; // time given to messages that must not arrive
 constexpr const char* kStatusTitle = "status ran";
 
 class SmokeEditor final : public iplug::WebViewEditorDelegate
@@ -90,7 +90,7 @@ gboolean Step(gpointer data)
   SmokeEditor& e = s.editor;
   switch (s.phase)
   {
-    case 0:   // the page has loaded and answered
+    case 0: // the page has loaded and answered
       if (!Has(s, 7) || !Has(s, 100) || !Has(s, 101) || e.changed != 0)
         return G_SOURCE_CONTINUE;
       if (e.messages[7].second != "hello")
@@ -104,7 +104,7 @@ gboolean Step(gpointer data)
       e.EvaluateJavaScript("StartDownload()");
       s.phase = 1;
       return G_SOURCE_CONTINUE;
-    case 1:   // the download has landed beside the file it must not replace
+    case 1: // the download has landed beside the file it must not replace
     {
       if (!e.failedDownload.empty())
         return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
@@ -124,7 +124,7 @@ gboolean Step(gpointer data)
       s.phase = 2;
       return G_SOURCE_CONTINUE;
     }
-    case 2:   // a response that is not HTML is downloaded, and the page stays loaded
+    case 2: // a response that is not HTML is downloaded, and the page stays loaded
     {
       if (!e.failedDownload.empty())
         return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
@@ -142,7 +142,7 @@ gboolean Step(gpointer data)
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     }
-    case 3:   // the page stayed, then a status text takes its place
+    case 3: // the page stayed, then a status text takes its place
       if (!Has(s, 70))
         return Finish(s, 1, "a read outside web/ did not fail"), G_SOURCE_REMOVE;
       if (e.loads != 1)

@@ -156,5 +156,5 @@ TEST_F(MacFilesTest, AnUnreadableChosenSampleIsReadUnderItsBookmark)
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
-}  // namespace
-}  // namespace ondavel_test
+} // namespace
+} // namespace ondavel_test
