@@ -78,24 +78,24 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
   Uri enumeration(LV2_CORE__enumeration), logarithmic(LV2_PORT_PROPS__logarithmic);
   for (int i = 0; i < kNumParams; ++i)
   {
-    const OndavelParamSpec& spec = kParamSpecs[static_cast<size_t>(i)];
-    SCOPED_TRACE(spec.name);
+    const OndavelParamSpec& row = kParamSpecs[static_cast<size_t>(i)];
+    SCOPED_TRACE(row.name);
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(layout.firstParam + i));
     LilvNode* name = lilv_port_get_name(plugin, port);
-    EXPECT_STREQ(lilv_node_as_string(name), spec.name);
+    EXPECT_STREQ(lilv_node_as_string(name), row.name);
     lilv_node_free(name);
 
     LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
     lilv_port_get_range(plugin, port, &def, &min, &max);
-    EXPECT_EQ(lilv_node_as_float(def), static_cast<float>(spec.defaultValue));
-    EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(spec.minValue));
-    EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(spec.maxValue));
+    EXPECT_EQ(lilv_node_as_float(def), static_cast<float>(row.defaultValue));
+    EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(row.minValue));
+    EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(row.maxValue));
     lilv_node_free(def);
     lilv_node_free(min);
     lilv_node_free(max);
 
     LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.node);
-    const char* unit = ExpectedUnit(spec.label);
+    const char* unit = ExpectedUnit(row.label);
     if (unit)
       EXPECT_TRUE(units && lilv_nodes_size(units) == 1 &&
                   std::strcmp(lilv_node_as_uri(lilv_nodes_get_first(units)), unit) == 0);
@@ -103,21 +103,21 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
       EXPECT_EQ(lilv_nodes_size(units), 0u);
     lilv_nodes_free(units);
 
-    EXPECT_EQ(lilv_port_has_property(plugin, port, toggled.node), spec.init == EParamInit::kBool);
-    const bool isEnum = spec.init == EParamInit::kEnum;
+    EXPECT_EQ(lilv_port_has_property(plugin, port, toggled.node), row.init == EParamInit::kBool);
+    const bool isEnum = row.init == EParamInit::kEnum;
     EXPECT_EQ(lilv_port_has_property(plugin, port, integer.node), isEnum);
     EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration.node), isEnum);
-    EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.node), spec.shape == EParamShape::kExp);
+    EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.node), row.shape == EParamShape::kExp);
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
     if (isEnum)
     {
-      ASSERT_EQ(lilv_scale_points_size(points), static_cast<unsigned>(spec.nTexts));
+      ASSERT_EQ(lilv_scale_points_size(points), static_cast<unsigned>(row.nTexts));
       LILV_FOREACH(scale_points, it, points)
       {
         const LilvScalePoint* point = lilv_scale_points_get(points, it);
         const int index = static_cast<int>(lilv_node_as_float(lilv_scale_point_get_value(point)));
-        ASSERT_TRUE(index >= 0 && index < spec.nTexts);
-        EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)), spec.texts[static_cast<size_t>(index)]);
+        ASSERT_TRUE(index >= 0 && index < row.nTexts);
+        EXPECT_STREQ(lilv_node_as_string(lilv_scale_point_get_label(point)), row.texts[static_cast<size_t>(index)]);
       }
     }
     lilv_scale_points_free(points);
