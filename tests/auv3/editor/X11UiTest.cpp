@@ -172,19 +172,20 @@ TEST_F(X11UiTest, ThePageShowsInTheHostsWindowAndFollowsItsSizes)
 TEST_F(X11UiTest, ThePagesGesturesReachTheHostAndTheHostsValuesThePageOnce)
 {
   Open();
-  ASSERT_TRUE(IdleUntil([&] { return PageShown(); }));
   iplug::IPlugAUv3& plug = controller->AudioUnit()->Plug();
+  auto& webView = dynamic_cast<iplug::IWebView&>(plug);
+  // Scripts sent while the page still loads are dropped: wait for its first whole frame.
+  ASSERT_TRUE(IdleUntil([&] { return PageShown() && webView.IsPageDrawn(); }));
   const int port = kFirstParamPort + kFilterCutoff;
   const iplug::IParam& cutoff = *plug.GetParam(kFilterCutoff);
-  dynamic_cast<iplug::IWebView&>(plug).EvaluateJavaScript(
-    ("IPlugSendMsg({ msg: 'BPCFUI', paramIdx: " + std::to_string(kFilterCutoff) +
-     " });"
-     "IPlugSendMsg({ msg: 'SPVFUI', paramIdx: " +
-     std::to_string(kFilterCutoff) +
-     ", value: 0.5 });"
-     "IPlugSendMsg({ msg: 'EPCFUI', paramIdx: " +
-     std::to_string(kFilterCutoff) + " });")
-      .c_str());
+  webView.EvaluateJavaScript(("IPlugSendMsg({ msg: 'BPCFUI', paramIdx: " + std::to_string(kFilterCutoff) +
+                              " });"
+                              "IPlugSendMsg({ msg: 'SPVFUI', paramIdx: " +
+                              std::to_string(kFilterCutoff) +
+                              ", value: 0.5 });"
+                              "IPlugSendMsg({ msg: 'EPCFUI', paramIdx: " +
+                              std::to_string(kFilterCutoff) + " });")
+                               .c_str());
   ASSERT_TRUE(IdleUntil([&] { return host.calls.size() >= 3; }, 20s));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"touch " + std::to_string(port) + " on",
                                                   "write " + std::to_string(port) + " " +
