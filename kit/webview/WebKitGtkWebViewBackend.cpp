@@ -109,6 +109,18 @@ std::string PathOfFileURI(const char* uri)
   return path ? path : "";
 }
 
+// Whether the machine has a GPU that renders: a render node in /dev/dri.
+bool HasRenderNode()
+{
+  g_autoptr(GDir) devices = g_dir_open("/dev/dri", 0, nullptr);
+  if (!devices)
+    return false;
+  while (const gchar* name = g_dir_read_name(devices))
+    if (g_str_has_prefix(name, "renderD"))
+      return true;
+  return false;
+}
+
 class WebKitGtkWebViewBackend final : public WebViewBackend
 {
 public:
@@ -119,6 +131,12 @@ public:
         g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", mContent.get(), nullptr))))
   {
     RegisterPageScheme(webkit_web_view_get_context(mView.get()));
+    // Without a GPU, WebKit would composite the page's layers through a software GL, which
+    // costs several cores for the animated page; drawing it without compositing costs less
+    // than one, at about the same frame rate.
+    if (!HasRenderNode())
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView.get()),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(mView.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(mView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(mView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);

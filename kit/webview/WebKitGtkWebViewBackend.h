@@ -3,7 +3,9 @@
 // and nothing else; the kit's client still sees the page's addresses as file: addresses.
 // The message bridge is a top-frame user script holding a random token that it prefixes to
 // every post; a post without it (a frame inside the page calling the handler directly) is
-// reported as not from the top frame. Needs a GTK main loop on the calling thread.
+// reported as not from the top frame. On a machine without a GPU the view draws without
+// compositing, which costs a fraction of software compositing's CPU. Needs a GTK main loop on
+// the calling thread.
 #pragma once
 
 #include "kit/webview/WebViewBackend.h"

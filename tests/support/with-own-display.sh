@@ -2,9 +2,10 @@
 # Runs a program on a virtual display of its own. The X server picks a free display number
 # itself (-displayfd), so tests started side by side never race for one. It never resets
 # (-noreset): a reset when the last client leaves drops a client that connects just then.
-# WebKit draws there only without compositing, and without the DMA-BUF renderer where no GPU
-# render node exists; where this machine cannot create bubblewrap's sandbox, the web process
-# runs without it (tests only: the program never decides that itself).
+# WebKit draws there without compositing, as the program's views choose where no GPU render
+# node exists (so do the views tests make themselves, through the environment), and without
+# the DMA-BUF renderer there; where this machine cannot create bubblewrap's sandbox, the web
+# process runs without it (tests only: the program never decides that itself).
 set -uo pipefail
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
