@@ -63,4 +63,6 @@ struct V
 void Avx2Sin4(const double* in, double* out) { Sin4Simd<V>(in, out); }
 void Avx2Exp2x4(const double* in, double* out) { Exp2x4Simd<V>(in, out); }
 
-extern const DspKernels kAvx2DspKernels{RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4};
+void Sse2Tanh2(const double* in, double* out);
+
+extern const DspKernels kAvx2DspKernels{RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4, Sse2Tanh2};

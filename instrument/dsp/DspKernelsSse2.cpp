@@ -74,4 +74,8 @@ struct V
 };
 } // namespace
 
-extern const DspKernels kSse2DspKernels{RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>};
+// A pair of hyperbolic tangents: the 3.5-ulp function, since the 1-ulp one costs more than two
+// calls to the C library. Every vector target takes this one.
+void Sse2Tanh2(const double* in, double* out) { _mm_storeu_pd(out, Sleef_tanhd2_u35sse2(_mm_loadu_pd(in))); }
+
+extern const DspKernels kSse2DspKernels{RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>, Sse2Tanh2};

@@ -71,12 +71,11 @@ OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients
   return {g, resonance * kResonanceScale * (1.0 - kResonanceDamping * g2), kInputGainScale * (g2 * g2)};
 }
 
-// Four one-pole stages in series, each fed by the flushed output of the one before, with the
-// resonance fed back from the last stage through a saturating input.
-inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
+// Four one-pole stages in series, each fed by the flushed output of the one before; the first
+// takes the saturated input with the resonance fed back (see Process).
+inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double stageIn, const FilterCoefficients& c)
 {
   const double keep = 1.0 - c.g;
-  double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);
   for (int n = 0; n < kLadderStages; ++n)
   {
     ladder.y[n] = FlushTiny(keep * ladder.y[n] + (stageIn + kStageInputMemory * ladder.xPrev[n]));
@@ -129,7 +128,15 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
   const double inR = kChordNoteLevel * sumR + kSubLevel * sub;
 
+  // Each side's input saturates with the resonance fed back from its last stage, and so does
+  // its output: the two sides' tangents come in pairs.
   const FilterCoefficients c = ComputeFilterCoefficients(cutoff, resonance);
-  outL = gain * std::tanh(RunLadder(mLadderL, inL, c));
-  outR = gain * std::tanh(RunLadder(mLadderR, inR, c));
+  double saturated[2] = {inL - c.feedback * mLadderL.y[kLadderStages - 1],
+                         inR - c.feedback * mLadderR.y[kLadderStages - 1]};
+  mKernels->tanh2(saturated, saturated);
+  double ladderOut[2] = {RunLadder(mLadderL, c.inputGain * saturated[0], c),
+                         RunLadder(mLadderR, c.inputGain * saturated[1], c)};
+  mKernels->tanh2(ladderOut, ladderOut);
+  outL = gain * ladderOut[0];
+  outR = gain * ladderOut[1];
 }

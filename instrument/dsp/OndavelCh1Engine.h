@@ -2,8 +2,8 @@
 // root (left side detuned down, right side up, each note with its own slow vibrato), a sawtooth
 // one octave below the root on both sides, and a resonant four-pole low-pass filter per side.
 // It has no notes and no envelope: it sounds for as long as Process is called, once per frame on
-// the audio thread; its vibrato's sines and powers of two run on the chosen DspKernels. The
-// parameter handler writes the public parameter fields from its own thread.
+// the audio thread; its vibrato's sines and powers of two and its filters' tangents run on the
+// chosen DspKernels. The parameter handler writes the public parameter fields from its own thread.
 #pragma once
 
 #include <array>
@@ -39,7 +39,7 @@ public:
   // One stereo frame: advances the vibrato, all nine oscillators and both filters.
   void Process(double& outL, double& outR);
 
-  // Which kernels compute the vibrato; the best the processor runs
+  // Which kernels compute the vibrato and the tangents; the best the processor runs
   // unless set. Call only while audio is stopped.
   void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
 
@@ -94,5 +94,5 @@ private:
   };
 
   FilterCoefficients ComputeFilterCoefficients(double cutoffHz, double resonance) const;
-  static double RunLadder(LadderState& ladder, double in, const FilterCoefficients& c);
+  static double RunLadder(LadderState& ladder, double stageIn, const FilterCoefficients& c);
 };
