@@ -85,6 +85,24 @@ inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double stageIn, c
   return ladder.y[kLadderStages - 1];
 }
 
+double OndavelCh1Engine::AdvanceLFO(double phase, double lfoRate) const
+{
+  phase += lfoRate / mSampleRate;
+  return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped; the
+// phase offsets are the products 0.19 * k.
+void OndavelCh1Engine::ComputeVibrato(double lfoPhase, double* ratio) const
+{
+  for (int k = 0; k < kNumChordNotes; ++k)
+    ratio[k] = 2.0 * std::numbers::pi * (lfoPhase + kVibratoNoteOffset * k);
+  mKernels->sin4(ratio, ratio);
+  for (int k = 0; k < kNumChordNotes; ++k)
+    ratio[k] = kVibratoDepthCents * ratio[k] / kCentsPerOctave;
+  mKernels->exp2x4(ratio, ratio);
+}
+
 void OndavelCh1Engine::Process(double& outL, double& outR)
 {
   const double gain = mGain;
@@ -96,24 +114,27 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   const double cutoff = mCutoff;
   const double resonance = mResonance;
 
-  mLFOPhase += lfoRate / mSampleRate;
-  if (mLFOPhase >= 1.0)
-    mLFOPhase -= 1.0;
-
   if (chord != mChordRatios.chord || inversion != mChordRatios.inversion)
     UpdateChordRatios(chord, inversion);
   if (!(detune == mDetuneFactors.detune))
     UpdateDetuneFactors(detune);
 
-  // Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped;
-  // the phase offsets are the products 0.19 * k.
+  // The vibrato depends on nothing else the frame computes, so each frame works out the next
+  // one's ahead, at the rate it read itself, and its long chain of maths runs alongside the
+  // filters'. It is taken only where this frame starts from the same phase at the same rates:
+  // then it is exactly what this frame would have computed.
   double vibrato[kNumChordNotes];
-  for (int k = 0; k < kNumChordNotes; ++k)
-    vibrato[k] = 2.0 * std::numbers::pi * (mLFOPhase + kVibratoNoteOffset * k);
-  mKernels->sin4(vibrato, vibrato);
-  for (double& v : vibrato)
-    v = kVibratoDepthCents * v / kCentsPerOctave;
-  mKernels->exp2x4(vibrato, vibrato);
+  if (mVibratoAhead.fromPhase == mLFOPhase && mVibratoAhead.lfoRate == lfoRate &&
+      mVibratoAhead.sampleRate == mSampleRate)
+  {
+    mLFOPhase = mVibratoAhead.phase;
+    std::copy(mVibratoAhead.ratio.begin(), mVibratoAhead.ratio.end(), vibrato);
+  }
+  else
+  {
+    mLFOPhase = AdvanceLFO(mLFOPhase, lfoRate);
+    ComputeVibrato(mLFOPhase, vibrato);
+  }
 
   double sumL = 0.0;
   double sumR = 0.0;
@@ -124,6 +145,12 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
     sumR += mOscR[k].Process(f * mDetuneFactors.up);
   }
   const double sub = mSubOsc.Process(kSubRatio * rootFreq);
+
+  mVibratoAhead.fromPhase = mLFOPhase;
+  mVibratoAhead.lfoRate = lfoRate;
+  mVibratoAhead.sampleRate = mSampleRate;
+  mVibratoAhead.phase = AdvanceLFO(mLFOPhase, lfoRate);
+  ComputeVibrato(mVibratoAhead.phase, mVibratoAhead.ratio.data());
 
   const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
   const double inR = kChordNoteLevel * sumR + kSubLevel * sub;

@@ -79,11 +79,25 @@ private:
     double up = 1.0;
   };
 
+  // The next frame's LFO phase and vibrato ratios, from the phase and rates of the frame that
+  // computed them.
+  struct VibratoAhead
+  {
+    double fromPhase = std::numeric_limits<double>::quiet_NaN();
+    double lfoRate = std::numeric_limits<double>::quiet_NaN();
+    double sampleRate = std::numeric_limits<double>::quiet_NaN();
+    double phase = 0.0;
+    std::array<double, kNumChordNotes> ratio{};
+  };
+
   void UpdateChordRatios(int chord, int inversion);
   void UpdateDetuneFactors(double detune);
+  double AdvanceLFO(double phase, double lfoRate) const;
+  void ComputeVibrato(double lfoPhase, double* ratio) const;
 
   ChordRatios mChordRatios;
   DetuneFactors mDetuneFactors;
+  VibratoAhead mVibratoAhead;
   const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());
 
   struct FilterCoefficients
