@@ -41,7 +41,8 @@ struct DspKernels
   // eight, and add those up in one fixed order, so all of them round alike.
   GrainSums (*renderGrains)(GrainLanes& lanes, const float* samples, int numFrames);
   void (*sin4)(const double* in, double* out);
-  void (*exp2x4)(const double* in, double* out); // 2^in; the reference takes pow(2, in)
+  // 2^in; the reference takes pow(2, in), the vector targets serve only |in| <= 1/64.
+  void (*exp2x4)(const double* in, double* out);
   void (*tanh2)(const double* in, double* out); // both sides' filter input, or output
 };
 

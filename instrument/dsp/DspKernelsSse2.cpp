@@ -56,7 +56,6 @@ struct V
   }
   static V Cos(V x) { return {Sleef_cosd2_u10sse2(x.lo), Sleef_cosd2_u10sse2(x.hi)}; }
   static V Sin(V x) { return {Sleef_sind2_u10sse2(x.lo), Sleef_sind2_u10sse2(x.hi)}; }
-  static V Exp2(V x) { return {Sleef_exp2d2_u10sse2(x.lo), Sleef_exp2d2_u10sse2(x.hi)}; }
 
   friend V operator+(V a, V b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
   friend V operator-(V a, V b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
@@ -78,4 +77,8 @@ struct V
 // calls to the C library. Every vector target takes this one.
 void Sse2Tanh2(const double* in, double* out) { _mm_storeu_pd(out, Sleef_tanhd2_u35sse2(_mm_loadu_pd(in))); }
 
-extern const DspKernels kSse2DspKernels{RenderGrainsSimd<V>, Sin4Simd<V>, Exp2x4Simd<V>, Sse2Tanh2};
+// The vibrato's four sines as two SSE2 pairs serve every vector target: the four-lane AVX call
+// takes longer to return, and the chord voice waits for it.
+void Sse2Sin4(const double* in, double* out) { Sin4Simd<V>(in, out); }
+
+extern const DspKernels kSse2DspKernels{RenderGrainsSimd<V>, Sse2Sin4, Exp2x4Simd<V>, Sse2Tanh2};
