@@ -5,8 +5,9 @@
 // the granular voice's tangents, one per side, which a vector call would not serve faster.
 // One table of kernels per target: the reference computes each value with the C library, one
 // after the other, exactly as the voices always have; the vector targets use SLEEF's functions
-// of at most 1 ulp error (3.5 ulp for the tangents: SLEEF's 1-ulp tangent costs more than the
-// C library's) and give bit-identical results on every target (none of them fuses a multiply
+// of at most 1 ulp error (3.5 ulp for the chord voice's sines and tangents, which return sooner;
+// SLEEF's 1-ulp tangent costs more than the C library's) and a short series for the vibrato's
+// powers of two, and give bit-identical results on every target (none of them fuses a multiply
 // with an add), which differ from the reference by rounding only. The best target this
 // processor runs is chosen once, at run time.
 #pragma once

@@ -2,7 +2,7 @@
 // (inside its own anonymous namespace, so nothing compiled for a wider instruction set can leak
 // into code the baseline runs). V offers Broadcast, Load, Store, + - * /, the ordered compares
 // <, >, >= as lane masks, LaneMask (a mask from one bit per lane), Select(mask, a, b), MoveMask
-// (one bit per lane), Cos, Sin and ReadSamples. A mask may be a V or a type of its own.
+// (one bit per lane), Cos and ReadSamples. A mask may be a V or a type of its own.
 // Every operation is the same IEEE operation, in the same order, as the reference's scalar
 // code, with two exceptions that only round differently: the sums (see DspKernels.h) and the
 // envelope's phase, a multiply by a scale kept per slot where the reference divides; and the
@@ -87,13 +87,6 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
   const double right =
     ((partR[0] + partR[1]) + (partR[2] + partR[3])) + ((partR[4] + partR[5]) + (partR[6] + partR[7]));
   return {left, right, ended};
-}
-
-template <class V>
-void Sin4Simd(const double* in, double* out)
-{
-  for (int k = 0; k < 4; k += V::kLanes)
-    V::Sin(V::Load(in + k)).Store(out + k);
 }
 
 // 2^x for |x| <= 1/64 (the vibrato's reach is 15 cents, 1/80 of an octave) as e^y, y = x ln 2,
