@@ -41,7 +41,11 @@ public:
 
   // Which kernels compute the vibrato and the tangents; the best the processor runs
   // unless set. Call only while audio is stopped.
-  void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
+  void SetDspTarget(DspTarget target) noexcept
+  {
+    mKernels = &DspKernelsFor(target);
+    mVibratoAhead = {}; // worked out by the kernels before
+  }
 
   // The filter's one-pole coefficient g for a cutoff at a rate: it follows cutoff / rate up to
   // 0.45 and stays at its largest value, 0.522, above.
