@@ -62,8 +62,9 @@ void Each(const double* in, double* out)
 
 double Sin(double x) { return std::sin(x); }
 double PowerOfTwo(double x) { return std::pow(2.0, x); }
+double Tanh(double x) { return std::tanh(x); }
 
-const DspKernels kReferenceKernels{RenderGrainsReference, Each<4, Sin>, Each<4, PowerOfTwo>};
+const DspKernels kReferenceKernels{RenderGrainsReference, Each<4, Sin>, Each<4, PowerOfTwo>, Each<2, Tanh>};
 } // namespace
 
 bool DspTargetRuns(DspTarget target) noexcept

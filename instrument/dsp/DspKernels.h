@@ -1,13 +1,15 @@
-// The voices' per-frame maths that runs on vectors: the grains' envelopes, reads and pans, and
-// the vibrato's sines and powers of two. Two kinds of call stay with the C library on every
-// path: the doubler's two sines, which place a read point in a 65536-frame line where one ulp
-// of a sine can move it by half an ulp of the position, and the hyperbolic tangents, which
-// come in pairs at most and which SLEEF computes at half the C library's speed.
+// The voices' per-frame maths that runs on vectors: the grains' envelopes, reads and pans, the
+// vibrato's sines and powers of two, and the chord voice's filter tangents. Two kinds of call
+// stay with the C library on every path: the doubler's two sines, which place a read point in
+// a 65536-frame line where one ulp of a sine can move it by half an ulp of the position, and
+// the granular voice's tangents, one per side, which a vector call would not serve faster.
 // One table of kernels per target: the reference computes each value with the C library, one
 // after the other, exactly as the voices always have; the vector targets use SLEEF's functions
-// of at most 1 ulp error and give bit-identical results on every target (none of them fuses a
-// multiply with an add), which differ from the reference by rounding only. The best target
-// this processor runs is chosen once, at run time.
+// of at most 1 ulp error (3.5 ulp for the chord voice's sines and tangents, which return sooner;
+// SLEEF's 1-ulp tangent costs more than the C library's) and a short series for the vibrato's
+// powers of two, and give bit-identical results on every target (none of them fuses a multiply
+// with an add), which differ from the reference by rounding only. The best target this
+// processor runs is chosen once, at run time.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,9 @@ struct DspKernels
   // eight, and add those up in one fixed order, so all of them round alike.
   GrainSums (*renderGrains)(GrainLanes& lanes, const float* samples, int numFrames);
   void (*sin4)(const double* in, double* out);
-  void (*exp2x4)(const double* in, double* out); // 2^in; the reference takes pow(2, in)
+  // 2^in; the reference takes pow(2, in), the vector targets serve only |in| <= 1/64.
+  void (*exp2x4)(const double* in, double* out);
+  void (*tanh2)(const double* in, double* out); // both sides' filter input, or output
 };
 
 bool DspTargetRuns(DspTarget target) noexcept;

@@ -45,8 +45,6 @@ struct V
     return a * (Broadcast(1.0) - f) + b * f;
   }
   static V Cos(V v) { return {Sleef_cosd4_u10avx(v.x)}; }
-  static V Sin(V v) { return {Sleef_sind4_u10avx(v.x)}; }
-  static V Exp2(V v) { return {Sleef_exp2d4_u10avx(v.x)}; }
 
   friend V operator+(V a, V b) { return {_mm256_add_pd(a.x, b.x)}; }
   friend V operator-(V a, V b) { return {_mm256_sub_pd(a.x, b.x)}; }
@@ -60,7 +58,9 @@ struct V
 };
 } // namespace
 
-void Avx2Sin4(const double* in, double* out) { Sin4Simd<V>(in, out); }
 void Avx2Exp2x4(const double* in, double* out) { Exp2x4Simd<V>(in, out); }
 
-extern const DspKernels kAvx2DspKernels{RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4};
+void Sse2Sin4(const double* in, double* out);
+void Sse2Tanh2(const double* in, double* out);
+
+extern const DspKernels kAvx2DspKernels{RenderGrainsSimd<V>, Sse2Sin4, Avx2Exp2x4, Sse2Tanh2};

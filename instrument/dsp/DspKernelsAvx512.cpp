@@ -8,8 +8,9 @@
 #include "instrument/dsp/SimdGrainKernels.h"
 
 // The four-lane kernels of the AVX2 target's file serve the chord voice's four notes here too.
-void Avx2Sin4(const double* in, double* out);
+void Sse2Sin4(const double* in, double* out);
 void Avx2Exp2x4(const double* in, double* out);
+void Sse2Tanh2(const double* in, double* out);
 
 namespace
 {
@@ -68,4 +69,4 @@ private:
 };
 } // namespace
 
-extern const DspKernels kAvx512DspKernels{RenderGrainsSimd<V>, Avx2Sin4, Avx2Exp2x4};
+extern const DspKernels kAvx512DspKernels{RenderGrainsSimd<V>, Sse2Sin4, Avx2Exp2x4, Sse2Tanh2};

@@ -71,12 +71,11 @@ OndavelCh1Engine::FilterCoefficients OndavelCh1Engine::ComputeFilterCoefficients
   return {g, resonance * kResonanceScale * (1.0 - kResonanceDamping * g2), kInputGainScale * (g2 * g2)};
 }
 
-// Four one-pole stages in series, each fed by the flushed output of the one before, with the
-// resonance fed back from the last stage through a saturating input.
-inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const FilterCoefficients& c)
+// Four one-pole stages in series, each fed by the flushed output of the one before; the first
+// takes the saturated input with the resonance fed back (see Process).
+inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double stageIn, const FilterCoefficients& c)
 {
   const double keep = 1.0 - c.g;
-  double stageIn = c.inputGain * std::tanh(in - c.feedback * ladder.y[kLadderStages - 1]);
   for (int n = 0; n < kLadderStages; ++n)
   {
     ladder.y[n] = FlushTiny(keep * ladder.y[n] + (stageIn + kStageInputMemory * ladder.xPrev[n]));
@@ -84,6 +83,24 @@ inline double OndavelCh1Engine::RunLadder(LadderState& ladder, double in, const 
     stageIn = ladder.y[n];
   }
   return ladder.y[kLadderStages - 1];
+}
+
+double OndavelCh1Engine::AdvanceLFO(double phase, double lfoRate) const
+{
+  phase += lfoRate / mSampleRate;
+  return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped; the
+// phase offsets are the products 0.19 * k.
+void OndavelCh1Engine::ComputeVibrato(double lfoPhase, double* ratio) const
+{
+  for (int k = 0; k < kNumChordNotes; ++k)
+    ratio[k] = 2.0 * std::numbers::pi * (lfoPhase + kVibratoNoteOffset * k);
+  mKernels->sin4(ratio, ratio);
+  for (int k = 0; k < kNumChordNotes; ++k)
+    ratio[k] = kVibratoDepthCents * ratio[k] / kCentsPerOctave;
+  mKernels->exp2x4(ratio, ratio);
 }
 
 void OndavelCh1Engine::Process(double& outL, double& outR)
@@ -97,24 +114,27 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   const double cutoff = mCutoff;
   const double resonance = mResonance;
 
-  mLFOPhase += lfoRate / mSampleRate;
-  if (mLFOPhase >= 1.0)
-    mLFOPhase -= 1.0;
-
   if (chord != mChordRatios.chord || inversion != mChordRatios.inversion)
     UpdateChordRatios(chord, inversion);
   if (!(detune == mDetuneFactors.detune))
     UpdateDetuneFactors(detune);
 
-  // Each note's vibrato: 2^(15 sin(2 pi phase) / 1200). The sine's argument is left unwrapped;
-  // the phase offsets are the products 0.19 * k.
+  // The vibrato depends on nothing else the frame computes, so each frame works out the next
+  // one's ahead, at the rate it read itself, and its long chain of maths runs alongside the
+  // filters'. It is taken only where this frame starts from the same phase at the same rates:
+  // then it is exactly what this frame would have computed.
   double vibrato[kNumChordNotes];
-  for (int k = 0; k < kNumChordNotes; ++k)
-    vibrato[k] = 2.0 * std::numbers::pi * (mLFOPhase + kVibratoNoteOffset * k);
-  mKernels->sin4(vibrato, vibrato);
-  for (double& v : vibrato)
-    v = kVibratoDepthCents * v / kCentsPerOctave;
-  mKernels->exp2x4(vibrato, vibrato);
+  if (mVibratoAhead.fromPhase == mLFOPhase && mVibratoAhead.lfoRate == lfoRate &&
+      mVibratoAhead.sampleRate == mSampleRate)
+  {
+    mLFOPhase = mVibratoAhead.phase;
+    std::copy(mVibratoAhead.ratio.begin(), mVibratoAhead.ratio.end(), vibrato);
+  }
+  else
+  {
+    mLFOPhase = AdvanceLFO(mLFOPhase, lfoRate);
+    ComputeVibrato(mLFOPhase, vibrato);
+  }
 
   double sumL = 0.0;
   double sumR = 0.0;
@@ -126,10 +146,24 @@ void OndavelCh1Engine::Process(double& outL, double& outR)
   }
   const double sub = mSubOsc.Process(kSubRatio * rootFreq);
 
+  mVibratoAhead.fromPhase = mLFOPhase;
+  mVibratoAhead.lfoRate = lfoRate;
+  mVibratoAhead.sampleRate = mSampleRate;
+  mVibratoAhead.phase = AdvanceLFO(mLFOPhase, lfoRate);
+  ComputeVibrato(mVibratoAhead.phase, mVibratoAhead.ratio.data());
+
   const double inL = kChordNoteLevel * sumL + kSubLevel * sub;
   const double inR = kChordNoteLevel * sumR + kSubLevel * sub;
 
+  // Each side's input saturates with the resonance fed back from its last stage, and so does
+  // its output: the two sides' tangents come in pairs.
   const FilterCoefficients c = ComputeFilterCoefficients(cutoff, resonance);
-  outL = gain * std::tanh(RunLadder(mLadderL, inL, c));
-  outR = gain * std::tanh(RunLadder(mLadderR, inR, c));
+  double saturated[2] = {inL - c.feedback * mLadderL.y[kLadderStages - 1],
+                         inR - c.feedback * mLadderR.y[kLadderStages - 1]};
+  mKernels->tanh2(saturated, saturated);
+  double ladderOut[2] = {RunLadder(mLadderL, c.inputGain * saturated[0], c),
+                         RunLadder(mLadderR, c.inputGain * saturated[1], c)};
+  mKernels->tanh2(ladderOut, ladderOut);
+  outL = gain * ladderOut[0];
+  outR = gain * ladderOut[1];
 }

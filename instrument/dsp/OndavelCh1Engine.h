@@ -2,8 +2,8 @@
 // root (left side detuned down, right side up, each note with its own slow vibrato), a sawtooth
 // one octave below the root on both sides, and a resonant four-pole low-pass filter per side.
 // It has no notes and no envelope: it sounds for as long as Process is called, once per frame on
-// the audio thread; its vibrato's sines and powers of two run on the chosen DspKernels. The
-// parameter handler writes the public parameter fields from its own thread.
+// the audio thread; its vibrato's sines and powers of two and its filters' tangents run on the
+// chosen DspKernels. The parameter handler writes the public parameter fields from its own thread.
 #pragma once
 
 #include <array>
@@ -39,9 +39,13 @@ public:
   // One stereo frame: advances the vibrato, all nine oscillators and both filters.
   void Process(double& outL, double& outR);
 
-  // Which kernels compute the vibrato; the best the processor runs
+  // Which kernels compute the vibrato and the tangents; the best the processor runs
   // unless set. Call only while audio is stopped.
-  void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
+  void SetDspTarget(DspTarget target) noexcept
+  {
+    mKernels = &DspKernelsFor(target);
+    mVibratoAhead = {}; // worked out by the kernels before
+  }
 
   // The filter's one-pole coefficient g for a cutoff at a rate: it follows cutoff / rate up to
   // 0.45 and stays at its largest value, 0.522, above.
@@ -79,11 +83,25 @@ private:
     double up = 1.0;
   };
 
+  // The next frame's LFO phase and vibrato ratios, from the phase and rates of the frame that
+  // computed them.
+  struct VibratoAhead
+  {
+    double fromPhase = std::numeric_limits<double>::quiet_NaN();
+    double lfoRate = std::numeric_limits<double>::quiet_NaN();
+    double sampleRate = std::numeric_limits<double>::quiet_NaN();
+    double phase = 0.0;
+    std::array<double, kNumChordNotes> ratio{};
+  };
+
   void UpdateChordRatios(int chord, int inversion);
   void UpdateDetuneFactors(double detune);
+  double AdvanceLFO(double phase, double lfoRate) const;
+  void ComputeVibrato(double lfoPhase, double* ratio) const;
 
   ChordRatios mChordRatios;
   DetuneFactors mDetuneFactors;
+  VibratoAhead mVibratoAhead;
   const DspKernels* mKernels = &DspKernelsFor(BestDspTarget());
 
   struct FilterCoefficients
@@ -94,5 +112,5 @@ private:
   };
 
   FilterCoefficients ComputeFilterCoefficients(double cutoffHz, double resonance) const;
-  static double RunLadder(LadderState& ladder, double in, const FilterCoefficients& c);
+  static double RunLadder(LadderState& ladder, double stageIn, const FilterCoefficients& c);
 };

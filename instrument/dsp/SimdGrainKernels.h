@@ -2,7 +2,7 @@
 // (inside its own anonymous namespace, so nothing compiled for a wider instruction set can leak
 // into code the baseline runs). V offers Broadcast, Load, Store, + - * /, the ordered compares
 // <, >, >= as lane masks, LaneMask (a mask from one bit per lane), Select(mask, a, b), MoveMask
-// (one bit per lane), Cos, Sin, Exp2 and ReadSamples. A mask may be a V or a type of its own.
+// (one bit per lane), Cos and ReadSamples. A mask may be a V or a type of its own.
 // Every operation is the same IEEE operation, in the same order, as the reference's scalar
 // code, with two exceptions that only round differently: the sums (see DspKernels.h) and the
 // envelope's phase, a multiply by a scale kept per slot where the reference divides; and the
@@ -89,16 +89,24 @@ GrainSums RenderGrainsSimd(GrainLanes& lanes, const float* samples, int numFrame
   return {left, right, ended};
 }
 
-template <class V>
-void Sin4Simd(const double* in, double* out)
-{
-  for (int k = 0; k < 4; k += V::kLanes)
-    V::Sin(V::Load(in + k)).Store(out + k);
-}
-
+// 2^x for |x| <= 1/64 (the vibrato's reach is 15 cents, 1/80 of an octave) as e^y, y = x ln 2,
+// by its series to y^7: the first term left out is below 1e-20, so the result is within an ulp
+// or so, and it costs a fraction of a general power of two.
 template <class V>
 void Exp2x4Simd(const double* in, double* out)
 {
+  constexpr double kLn2 = 0.6931471805599453;
+  const V one = V::Broadcast(1.0);
   for (int k = 0; k < 4; k += V::kLanes)
-    V::Exp2(V::Load(in + k)).Store(out + k);
+  {
+    const V y = V::Load(in + k) * V::Broadcast(kLn2);
+    V p = V::Broadcast(1.0 / 5040.0);
+    p = p * y + V::Broadcast(1.0 / 720.0);
+    p = p * y + V::Broadcast(1.0 / 120.0);
+    p = p * y + V::Broadcast(1.0 / 24.0);
+    p = p * y + V::Broadcast(1.0 / 6.0);
+    p = p * y + V::Broadcast(0.5);
+    p = p * y + one;
+    (p * y + one).Store(out + k);
+  }
 }

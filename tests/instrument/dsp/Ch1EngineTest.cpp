@@ -1,7 +1,9 @@
 // The chord voice and its sawtooth: exact first samples, the chord table with inversions, the
-// detune between the sides, the filter coefficient and the output gain.
+// detune between the sides, the vibrato after a change of its rate or phase, the filter
+// coefficient and the output gain.
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,44 @@ TEST(OndavelCh1Engine, ChordAndDetuneChangesTakeEffectAtTheNextFrame)
     const double freq = (PhaseOf(voice.mOscL[k]) - before[k]) * voice.mSampleRate;
     EXPECT_EQ(std::lround(12.0 * std::log2(freq / 110.0)), expected[k]) << "note " << k;
     EXPECT_LT(freq, 110.0 * std::pow(2.0, expected[k] / 12.0)) << "note " << k << " is not detuned down";
+  }
+}
+
+// Each frame works out the next one's vibrato ahead; a frame after a change of the LFO's rate,
+// its phase or the sample rate must not take that stale result.
+TEST(OndavelCh1Engine, VibratoFollowsAChangeOfItsRateOrPhaseAtTheNextFrame)
+{
+  struct Case
+  {
+    const char* name;
+    void (*change)(OndavelCh1Engine&);
+  };
+  const Case cases[] = {
+    {"rate", [](OndavelCh1Engine& v) { v.mLFORate = 7.0; }},
+    {"phase", [](OndavelCh1Engine& v) { v.mLFOPhase = 0.25; }},
+    {"sample rate", [](OndavelCh1Engine& v) { v.SetSampleRate(96000.0); }},
+  };
+  for (const Case& c : cases)
+  {
+    OndavelCh1Engine voice;
+    voice.SetSampleRate(48000.0);
+    voice.mRootFreq = 110.0;
+    voice.mDetune = 0.0;
+    voice.mLFORate = 0.5;
+    double l = 0.0;
+    double r = 0.0;
+    for (int frame = 0; frame < 10; ++frame)
+      voice.Process(l, r);
+
+    c.change(voice);
+    const double phaseBefore = voice.mLFOPhase;
+    const double before = PhaseOf(voice.mOscL[0]);
+    voice.Process(l, r);
+    EXPECT_EQ(voice.mLFOPhase, phaseBefore + voice.mLFORate / voice.mSampleRate) << c.name;
+    // The root note moves by 15 cents times the sine of the new phase.
+    const double freq = (PhaseOf(voice.mOscL[0]) - before) * voice.mSampleRate;
+    const double vibratoCents = 15.0 * std::sin(2.0 * std::numbers::pi * voice.mLFOPhase);
+    EXPECT_NEAR(freq, 110.0 * std::pow(2.0, vibratoCents / 1200.0), 1e-6) << c.name;
   }
 }
 
