@@ -5,6 +5,7 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include "instrument/dsp/ChordVoiceKernels.h"
 #include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/SimdGrainKernels.h"
 
@@ -59,8 +60,5 @@ struct V
 } // namespace
 
 void Avx2Exp2x4(const double* in, double* out) { Exp2x4Simd<V>(in, out); }
-
-void Sse2Sin4(const double* in, double* out);
-void Sse2Tanh2(const double* in, double* out);
 
 extern const DspKernels kAvx2DspKernels{RenderGrainsSimd<V>, Sse2Sin4, Avx2Exp2x4, Sse2Tanh2};

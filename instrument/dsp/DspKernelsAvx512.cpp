@@ -4,13 +4,9 @@
 #include <immintrin.h>
 #include <sleef.h>
 
+#include "instrument/dsp/ChordVoiceKernels.h"
 #include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/SimdGrainKernels.h"
-
-// The four-lane kernels of the AVX2 target's file serve the chord voice's four notes here too.
-void Sse2Sin4(const double* in, double* out);
-void Avx2Exp2x4(const double* in, double* out);
-void Sse2Tanh2(const double* in, double* out);
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <sleef.h>
 
+#include "instrument/dsp/ChordVoiceKernels.h"
 #include "instrument/dsp/DspKernels.h"
 #include "instrument/dsp/SimdGrainKernels.h"
 
@@ -72,14 +73,12 @@ struct V
 };
 } // namespace
 
-// A pair of hyperbolic tangents: the 3.5-ulp function, since the 1-ulp one costs more than two
-// calls to the C library. Every vector target takes this one.
+// The 3.5-ulp tangent: SLEEF's 1-ulp one costs more than two calls to the C library.
 void Sse2Tanh2(const double* in, double* out) { _mm_storeu_pd(out, Sleef_tanhd2_u35sse2(_mm_loadu_pd(in))); }
 
-// The vibrato's four sines as two SSE2 pairs serve every vector target: the four-lane AVX call
-// takes longer to return, and the chord voice waits for it. They are SLEEF's 3.5-ulp sines, which
-// return sooner than the 1-ulp ones: the vibrato scales them to 1/80 of an octave, where a few
-// ulp of the sine move the frequency by less than one ulp.
+// Two SSE2 pairs: the four-lane AVX call takes longer to return. SLEEF's 3.5-ulp sines return
+// sooner than the 1-ulp ones; the vibrato scales them to 1/80 of an octave, where a few ulp of
+// the sine move the frequency by less than one ulp.
 void Sse2Sin4(const double* in, double* out)
 {
   _mm_storeu_pd(out, Sleef_sind2_u35sse2(_mm_loadu_pd(in)));
