@@ -1,0 +1,2 @@
+#include "instrument/Ondavel.h"
+#include "auv3/OndavelAudioUnit.h"

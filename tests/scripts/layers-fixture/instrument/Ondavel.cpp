@@ -1,0 +1,2 @@
+#include "kit/iplug/IPlugAPIBase.h"
+#include "tests/support/TestPlug.h"

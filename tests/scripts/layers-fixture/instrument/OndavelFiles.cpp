@@ -1,0 +1,2 @@
+#include "platform/mac/OndavelMacFiles.h"
+#include "auv3/OndavelAudioUnit.h"

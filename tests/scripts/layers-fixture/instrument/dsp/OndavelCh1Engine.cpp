@@ -1,0 +1,3 @@
+#include "instrument/sample/OndavelSample.h"
+#include "kit/iplug/IOscillator.h"
+#include "instrument/Ondavel.h"

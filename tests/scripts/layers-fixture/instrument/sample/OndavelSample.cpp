@@ -1,0 +1,2 @@
+#include "kit/codec/Codec.h"
+#include "kit/files/WholeFile.h"

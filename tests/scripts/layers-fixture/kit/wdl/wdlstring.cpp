@@ -1,0 +1,2 @@
+#include "kit/codec/Codec.h"
+#include "instrument/OndavelParams.h"

@@ -1,0 +1,2 @@
+#include "kit/cocoa/CocoaPanels.h"
+#include "instrument/Ondavel.h"

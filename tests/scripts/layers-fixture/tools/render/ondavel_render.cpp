@@ -1,0 +1,2 @@
+#include "instrument/Ondavel.h"
+#include "app/OndavelApp.h"
