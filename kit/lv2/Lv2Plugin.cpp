@@ -8,6 +8,7 @@
 #include <lv2/options/options.h>
 
 #include "kit/auv3/AUv3MainQueue.h"
+#include "kit/iplug/FlushDenormals.h"
 
 #include <algorithm>
 #include <bit>
@@ -161,6 +162,7 @@ void Plugin::ForwardMidi()
 
 void Plugin::Run(uint32_t nFrames)
 {
+  const iplug::ScopedFlushDenormals flushDenormals;
   ApplyControlChanges();
   ForwardMidi();
   for (uint32_t done = 0; done < nFrames;)

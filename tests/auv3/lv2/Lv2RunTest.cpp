@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "Lv2TestHost.h"
+#include "kit/iplug/FlushDenormals.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "tests/support/AllocationHook.h"
+#include "tests/support/SubnormalProbe.h"
 
 namespace lv2_test
 {
@@ -104,6 +106,40 @@ TEST(Lv2Run, AnyControlValueGivesFiniteOutput)
       hosted.SetControl(kCh2Volume, 100.0f);
     }
   }
+}
+
+int CountSubnormals(const float* samples, int n)
+{
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    count += std::fpclassify(samples[i]) == FP_SUBNORMAL;
+  return count;
+}
+
+// A host need not flush subnormals: the plug-in does while it runs, so a held mute fades to true
+// zeros without subnormal samples on the way, and the host's thread gets its own mode back.
+TEST(Lv2Run, AFadeToSilenceSendsNoSubnormalSamples)
+{
+  Instance hosted(Where::kBundle, 48000.0);
+  ASSERT_TRUE(hosted.Valid());
+  hosted.SetControl(kVolume, 100.0f);
+  hosted.Run(4096);
+  hosted.SetControl(kMute, 1.0f);
+  // Long enough for the fade to pass the whole subnormal range of a float.
+  constexpr int kBlock = 1024;
+  int subnormals = 0;
+  for (int block = 0; block < 48; ++block)
+  {
+    hosted.Run(kBlock);
+    subnormals += CountSubnormals(hosted.Output(0), kBlock) + CountSubnormals(hosted.Output(1), kBlock);
+    ASSERT_TRUE(test_support::KeepsSubnormals());
+  }
+  EXPECT_EQ(subnormals, 0);
+  EXPECT_EQ(hosted.Output(0)[kBlock - 1], 0.0f);
+
+  const iplug::ScopedFlushDenormals hostFlushes;
+  hosted.Run(kBlock);
+  EXPECT_TRUE(test_support::FlushesSubnormals());
 }
 
 TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)
