@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,6 +49,8 @@ PortLayout PortLayout::Of(const iplug::IPlugAPIBase& plug)
 std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sampleRate,
                                        const LV2_Feature* const* features)
 {
+  if (!(std::isfinite(sampleRate) && sampleRate > 0.0 && sampleRate >= pluginClass.lowestSampleRate))
+    return nullptr;
   auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
   if (!map)
     return nullptr;

@@ -42,6 +42,8 @@ struct PluginClass
   std::shared_ptr<auv3::AUViewController> (*makeController)();
   // Null when the state holds no file paths.
   RewriteStatePaths rewriteStatePaths = nullptr;
+  // The lowest sample rate the plug-in plays at; a host at a lower rate gets no instance.
+  double lowestSampleRate = 0.0;
 };
 
 // Where each port is: the audio outputs from 0, then the MIDI input, then the parameters.
@@ -79,7 +81,8 @@ public:
   // The largest scratch a host's maximum block length can ask for; longer runs go in pieces.
   static constexpr int kMaxScratchFrames = 65536;
 
-  // Null when the host lacks urid:map, the factory makes no audio unit or memory ran out.
+  // Null when the rate is not a finite number of at least the class's lowest rate and above 0,
+  // the host lacks urid:map, the factory makes no audio unit or memory ran out.
   static std::unique_ptr<Plugin> Create(const PluginClass& pluginClass, double sampleRate,
                                         const LV2_Feature* const* features);
   ~Plugin();

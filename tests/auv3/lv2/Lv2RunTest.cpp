@@ -3,6 +3,7 @@
 // allocates nothing in run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -140,6 +141,49 @@ TEST(Lv2Run, AFadeToSilenceSendsNoSubnormalSamples)
   const iplug::ScopedFlushDenormals hostFlushes;
   hosted.Run(kBlock);
   EXPECT_TRUE(test_support::FlushesSubnormals());
+}
+
+// A host gets no instance at a rate that is not a finite number, nor at one below the lowest the
+// instrument plays at; at every other rate even its highest notes keep sounding.
+TEST(Lv2Run, InstantiatesOnlyAtRatesItPlaysAt)
+{
+  const struct
+  {
+    double rate;
+    bool plays;
+  } kCases[] = {
+    {0.0, false},    {-48000.0, false}, {NAN, false},    {INFINITY, false}, {1.0, false},
+    {7999.0, false}, {8000.0, true},    {44100.0, true}, {384000.0, true},
+  };
+  for (const auto& c : kCases)
+  {
+    SCOPED_TRACE(c.rate);
+    Instance hosted(Where::kBundle, c.rate);
+    ASSERT_EQ(hosted.Valid(), c.plays);
+    if (!c.plays)
+      continue;
+    for (const auto& [param, value] : {std::pair{kVolume, 100.0f},
+                                       {kRoot, 2000.0f},
+                                       {kChord, 4.0f},
+                                       {kInversion, 3.0f},
+                                       {kDetune, 100.0f},
+                                       {kMovement, 100.0f},
+                                       {kFilterCutoff, 20000.0f}})
+      hosted.SetControl(param, value);
+    // Two seconds, for the vibrato to reach its highest pitch.
+    constexpr int kBlock = 4096;
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    for (int done = 0; done < 2 * static_cast<int>(c.rate); done += kBlock)
+    {
+      hosted.Run(kBlock);
+      ASSERT_TRUE(AllFinite(hosted.Output(0), kBlock) && AllFinite(hosted.Output(1), kBlock));
+      const auto [low, high] = std::minmax_element(hosted.Output(0), hosted.Output(0) + kBlock);
+      lowest = *low;
+      highest = *high;
+    }
+    EXPECT_GT(highest - lowest, 0.1f) << "the last block still sounds";
+  }
 }
 
 TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)
