@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Lv2TestHost.h"
+#include "instrument/Ondavel.h"
 #include "kit/iplug/FlushDenormals.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "tests/support/AllocationHook.h"
+#include "tests/support/InstrumentTestSupport.h"
 #include "tests/support/SubnormalProbe.h"
 
 namespace lv2_test
@@ -184,6 +186,51 @@ TEST(Lv2Run, InstantiatesOnlyAtRatesItPlaysAt)
     }
     EXPECT_GT(highest - lowest, 0.1f) << "the last block still sounds";
   }
+}
+
+// A host that deactivates the plug-in and activates it again gets it back as a new instance plays:
+// the same controls and sample render the same samples, whatever it played before.
+TEST(Lv2Run, ActivatingAgainPlaysAsANewInstance)
+{
+  constexpr double kRate = 48000.0;
+  Instance played(Where::kInProcess, kRate);
+  Instance fresh(Where::kInProcess, kRate);
+  ASSERT_TRUE(played.Valid() && fresh.Valid());
+  // Both voices with every kind of state they carry: vibrato, resonance, grains, a doubler that
+  // feeds back.
+  for (Instance* instance : {&played, &fresh})
+  {
+    ASSERT_TRUE(ondavel_test::PublishSine(static_cast<Ondavel&>(instance->Plugin().Plug())));
+    for (const auto& [param, value] : {std::pair{kVolume, 60.0f},
+                                       {kMovement, 80.0f},
+                                       {kFilterResonance, 70.0f},
+                                       {kCh2Volume, 100.0f},
+                                       {kCh2Density, 60.0f},
+                                       {kCh2Doubling, 80.0f},
+                                       {kCh2DblFeedback, 90.0f}})
+      instance->SetControl(param, value);
+  }
+  // It plays longer than its delay lines, and ends muted.
+  constexpr int kBlock = 4096;
+  for (int block = 0; block < 20; ++block)
+  {
+    played.SetControl(kMute, block >= 10 ? 1.0f : 0.0f);
+    played.Run(kBlock);
+  }
+  lilv_instance_deactivate(played.Lilv());
+  played.SetControl(kMute, 0.0f);
+  lilv_instance_activate(played.Lilv());
+
+  int differing = 0;
+  for (int block = 0; block < 5; ++block)
+  {
+    played.Run(kBlock);
+    fresh.Run(kBlock);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < kBlock; ++i)
+        differing += played.Output(ch)[i] != fresh.Output(ch)[i];
+  }
+  EXPECT_EQ(differing, 0) << "of " << 2 * 5 * kBlock << " samples";
 }
 
 TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)
