@@ -104,8 +104,15 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   mPlug->OnParamReset(iplug::kReset);
 }
 
-// An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
-Plugin::~Plugin() { mController->ViewDidDisappear(); }
+Plugin::~Plugin()
+{
+  // Hosts make and free instances on their main thread. Work that this instance's controller
+  // queued there runs now if no editor ran it, so nothing queued keeps the controller alive;
+  // other instances' work waits for their own editor or end.
+  auv3::MainQueue::Main().DrainOwnedBy(mController.get());
+  // An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
+  mController->ViewDidDisappear();
+}
 
 void Plugin::ConnectPort(uint32_t port, void* data)
 {
@@ -256,13 +263,7 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* data) { Of(instance).
 void Activate(LV2_Handle instance) { Of(instance).Activate(); }
 void Run(LV2_Handle instance, uint32_t nFrames) { Of(instance).Run(nFrames); }
 void Deactivate(LV2_Handle) {}
-void Cleanup(LV2_Handle instance)
-{
-  // Hosts make and free instances on their main thread. Work the audio unit queued there runs
-  // now if no editor ran it, so nothing queued keeps the instance's controller alive.
-  auv3::MainQueue::Main().Drain();
-  delete &Of(instance);
-}
+void Cleanup(LV2_Handle instance) { delete &Of(instance); }
 
 const void* ExtensionData(const char* uri)
 {

@@ -1,15 +1,18 @@
 // The bundle's binary in a lilv host renders what the instrument renders when called directly,
-// at every rate and block size; takes any control value without a non-finite sample; and
-// allocates nothing in run.
+// at every rate and block size; takes any control value without a non-finite sample; allocates
+// nothing in run. Instances come only at rates the instrument plays at, start afresh when
+// activated again, run with subnormals flushed, and leave other instances' work alone when freed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "Lv2TestHost.h"
 #include "instrument/Ondavel.h"
+#include "kit/auv3/AUv3MainQueue.h"
 #include "kit/iplug/FlushDenormals.h"
 #include "kit/iplug/HeadlessHost.h"
 #include "tests/support/AllocationHook.h"
@@ -231,6 +234,24 @@ TEST(Lv2Run, ActivatingAgainPlaysAsANewInstance)
         differing += played.Output(ch)[i] != fresh.Output(ch)[i];
   }
   EXPECT_EQ(differing, 0) << "of " << 2 * 5 * kBlock << " samples";
+}
+
+// Freeing one instance runs the work its creation left on the main queue, and no other
+// instance's: the creation step of another instance stays for that one's own editor or end.
+TEST(Lv2Run, FreeingAnInstanceRunsOnlyItsOwnQueuedWork)
+{
+  auv3::MainQueue& queue = auv3::MainQueue::Main();
+  queue.Drain();
+  auto freed = std::make_unique<Instance>(Where::kInProcess, 48000.0);
+  Instance other(Where::kInProcess, 48000.0);
+  ASSERT_TRUE(freed->Valid() && other.Valid());
+  const auto createdSize = [&] { return other.Plugin().Controller()->PreferredContentSize().width; };
+  ASSERT_EQ(createdSize(), 0.0) << "the creation step waits on the queue";
+
+  freed.reset();
+  EXPECT_EQ(createdSize(), 0.0);
+  EXPECT_EQ(queue.Drain(), 1);
+  EXPECT_GT(createdSize(), 0.0);
 }
 
 TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)
