@@ -90,6 +90,7 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   , mStateKey(map.map(map.handle, (std::string(pluginClass.uri) + "#state").c_str()))
   , mChunkType(map.map(map.handle, LV2_ATOM__Chunk))
   , mMidiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
+  , mSequenceType(map.map(map.handle, LV2_ATOM__Sequence))
   , mOutputs(static_cast<size_t>(mLayout.nOutputs), nullptr)
   , mControls(static_cast<size_t>(mPlug->NParams()), nullptr)
   , mScratch(static_cast<size_t>(mLayout.nOutputs), std::vector<double>(static_cast<size_t>(mScratchFrames)))
@@ -120,6 +121,8 @@ void Plugin::ConnectPort(uint32_t port, void* data)
     mOutputs[port] = static_cast<float*>(data);
   else if (port == static_cast<uint32_t>(mLayout.midiIn))
     mMidiIn = data;
+  else if (port == static_cast<uint32_t>(mLayout.midiOut))
+    mMidiOut = data;
   else if (const int param = mLayout.ParamOfPort(port); param >= 0)
     mControls[static_cast<size_t>(param)] = static_cast<const float*>(data);
 }
@@ -152,13 +155,34 @@ void Plugin::ApplyControlChanges()
 
 void Plugin::ForwardMidi()
 {
+  // The host gives the output's capacity as the size of its atom; the plug-in writes a sequence
+  // there, empty when nothing came. Events that do not fit are left out.
+  auto* through = static_cast<LV2_Atom_Sequence*>(mMidiOut);
+  uint32_t capacity = 0;
+  if (through)
+  {
+    capacity = through->atom.size;
+    if (capacity >= sizeof(LV2_Atom_Sequence_Body))
+    {
+      through->atom = {static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body)), mSequenceType};
+      through->body = {0, 0};
+    }
+    else
+    {
+      through = nullptr;
+    }
+  }
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(mMidiIn);
   if (!sequence)
     return;
   iplug::PageEventQueue& page = mPlug->GetPageEventQueue();
   LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
   {
-    if (event->body.type != mMidiEvent || event->body.size == 0 || event->body.size > 3)
+    if (event->body.type != mMidiEvent)
+      continue;
+    if (through)
+      lv2_atom_sequence_append_event(through, capacity, event);
+    if (event->body.size == 0 || event->body.size > 3)
       continue;
     const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
     iplug::IMidiMsg msg;

@@ -158,7 +158,9 @@ std::string PluginTurtle(const iplug::IPlugAPIBase& plug, const BundleNames& nam
     out << " , ";
     WriteControlPort(out, *plug.GetParam(i), layout.firstParam + i);
   }
-  out << " .\n";
+  out << " , [\n    a lv2:OutputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
+      << "    atom:supports midi:MidiEvent ;\n"
+      << "    lv2:index " << layout.midiOut << " ;\n    lv2:symbol \"midi_out\" ;\n    lv2:name \"MIDI Out\"\n  ] .\n";
   // The editor needs the host's window and the plug-in instance itself; the page's gestures
   // go to the host with touch when it offers it, and the host may resize it.
   if (names.uiURI)

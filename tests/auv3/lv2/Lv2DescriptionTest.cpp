@@ -1,7 +1,7 @@
 // The bundle's description as lilv reads it says what the parameter table says: an instrument
 // with two audio outputs and a MIDI input, then one control port per parameter in parameter
 // order with its name, default, range and unit; enumerations with their texts, switches toggled,
-// exponential parameters logarithmic.
+// exponential parameters logarithmic; then a MIDI output.
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
@@ -44,7 +44,7 @@ const char* ExpectedUnit(const char* label)
   return nullptr;
 }
 
-TEST(Lv2Description, IsAnInstrumentWithOutputsAndAMidiInput)
+TEST(Lv2Description, IsAnInstrumentWithOutputsAndMidiInAndOut)
 {
   const LilvPlugin* plugin = World::Get().plugin;
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))), LV2_CORE__InstrumentPlugin);
@@ -60,6 +60,9 @@ TEST(Lv2Description, IsAnInstrumentWithOutputsAndAMidiInput)
   const LilvPort* midi = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(layout.midiIn));
   EXPECT_TRUE(lilv_port_is_a(plugin, midi, atomPort.node) && lilv_port_is_a(plugin, midi, input.node));
   EXPECT_TRUE(lilv_port_supports_event(plugin, midi, midiEvent.node));
+  const LilvPort* midiOut = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(layout.midiOut));
+  EXPECT_TRUE(lilv_port_is_a(plugin, midiOut, atomPort.node) && lilv_port_is_a(plugin, midiOut, output.node));
+  EXPECT_TRUE(lilv_port_supports_event(plugin, midiOut, midiEvent.node));
   std::set<std::string> symbols;
   for (int i = 0; i < kNumParams; ++i)
   {

@@ -4,9 +4,13 @@
 // activated again, run with subnormals flushed, and leave other instances' work alone when freed.
 #include <gtest/gtest.h>
 
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -146,6 +150,97 @@ TEST(Lv2Run, AFadeToSilenceSendsNoSubnormalSamples)
   const iplug::ScopedFlushDenormals hostFlushes;
   hosted.Run(kBlock);
   EXPECT_TRUE(test_support::FlushesSubnormals());
+}
+
+struct MidiEvent
+{
+  int64_t frame;
+  std::vector<uint8_t> bytes;
+  bool operator==(const MidiEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MidiEvent& event)
+{
+  out << event.frame << ":";
+  for (const uint8_t byte : event.bytes)
+    out << " " << static_cast<int>(byte);
+  return out;
+}
+
+std::vector<MidiEvent> EventsOf(const LV2_Atom_Sequence& sequence)
+{
+  test_support::UridMap& urids = World::Get().urids;
+  std::vector<MidiEvent> events;
+  if (sequence.atom.type != urids.Map(LV2_ATOM__Sequence))
+  {
+    ADD_FAILURE() << "the MIDI output holds no sequence";
+    return events;
+  }
+  LV2_ATOM_SEQUENCE_FOREACH(&sequence, event)
+  {
+    EXPECT_EQ(event->body.type, urids.Map(LV2_MIDI__MidiEvent));
+    const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
+    events.push_back({event->time.frames, std::vector<uint8_t>(bytes, bytes + event->body.size)});
+  }
+  return events;
+}
+
+// The host's MIDI comes out of the MIDI output as it went in: every message, whatever its
+// length, in order and at its frame, also in runs longer than the plug-in renders at once; a run
+// without MIDI leaves an empty sequence there.
+TEST(Lv2Run, PassesTheHostsMidiThroughInOrderAndOnTime)
+{
+  constexpr int kLong = 3 * lv2::Plugin::kDefaultScratchFrames + 17;
+  Instance hosted(Where::kBundle, 48000.0, 0, kLong);
+  ASSERT_TRUE(hosted.Valid());
+  const struct
+  {
+    int frames;
+    std::vector<MidiEvent> events;
+  } kRuns[] = {
+    {512,
+     {{0, {0x90, 60, 100}},
+      {17, {0xB0, 7, 64}},
+      {17, {0x80, 60, 0}},
+      {300, {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}},
+      {400, {0xF8}},
+      {511, {0xE0, 0, 64}}}},
+    {64, {}},
+    {kLong, {{5, {0x91, 61, 90}}, {20000, {0x81, 61, 0}}, {kLong - 1, {0xC0, 3}}}},
+  };
+  for (const auto& run : kRuns)
+  {
+    SCOPED_TRACE(run.frames);
+    for (const MidiEvent& event : run.events)
+      hosted.AddMidi(static_cast<uint32_t>(event.frame), event.bytes);
+    hosted.Run(run.frames);
+    EXPECT_EQ(EventsOf(hosted.MidiOut()), run.events);
+  }
+}
+
+// A MIDI output too small for the input takes the events that fit, in order, and nothing is
+// written past it; one too small even for an empty sequence is left as the host gave it.
+TEST(Lv2Run, AFullMidiOutputTakesTheEventsThatFit)
+{
+  Instance hosted(Where::kBundle, 48000.0);
+  ASSERT_TRUE(hosted.Valid());
+  constexpr uint32_t kShortEvent = sizeof(LV2_Atom_Event) + 8; // three bytes, padded
+  const std::vector<MidiEvent> sent = {
+    {0, {0x90, 60, 100}}, {1, {0x90, 64, 100}}, {2, {0x90, 67, 100}}, {3, {0x90, 72, 100}}};
+  const uint32_t capacity = sizeof(LV2_Atom_Sequence_Body) + 2 * kShortEvent;
+  hosted.SetMidiOutCapacity(capacity);
+  for (const MidiEvent& event : sent)
+    hosted.AddMidi(static_cast<uint32_t>(event.frame), event.bytes);
+  hosted.Run(64);
+  EXPECT_EQ(EventsOf(hosted.MidiOut()), std::vector<MidiEvent>(sent.begin(), sent.begin() + 2));
+  const auto* after = reinterpret_cast<const uint8_t*>(&hosted.MidiOut()) + sizeof(LV2_Atom) + capacity;
+  EXPECT_EQ(after[0], 0xA5) << "the byte past the capacity is the host's";
+
+  hosted.SetMidiOutCapacity(sizeof(LV2_Atom_Sequence_Body) - 1);
+  hosted.AddMidi(0, sent[0].bytes);
+  hosted.Run(64);
+  EXPECT_EQ(hosted.MidiOut().atom.size, sizeof(LV2_Atom_Sequence_Body) - 1);
+  EXPECT_EQ(hosted.MidiOut().atom.type, 0u);
 }
 
 // A host gets no instance at a rate that is not a finite number, nor at one below the lowest the
