@@ -8,7 +8,10 @@
 
 inline constexpr const char* kOndavelLv2URI = "urn:tarnwick:ondavel";
 inline constexpr const char* kOndavelLv2UiURI = "urn:tarnwick:ondavel#ui";
-inline constexpr lv2::BundleNames kOndavelBundleNames = {kOndavelLv2URI, "ondavel.so", "ondavel.ttl", kOndavelLv2UiURI};
+// The instrument's one preset holds its start-up state.
+inline constexpr const char* kOndavelPresetLabels[] = {"Default"};
+inline constexpr lv2::BundleNames kOndavelBundleNames = {kOndavelLv2URI,   "ondavel.so",  "ondavel.ttl",
+                                                         kOndavelLv2UiURI, "presets.ttl", kOndavelPresetLabels};
 
 // The chord voice's highest note, at the highest root (2000 Hz), 23 semitones up (Major7+9 in its
 // third inversion) with 20 cents of detune and 15 of vibrato, is 7705 Hz. Below that rate its

@@ -87,7 +87,7 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   , mSampleRate(sampleRate)
   , mMaxBlockLength(maxBlockLength)
   , mScratchFrames(std::clamp(maxBlockLength, kDefaultScratchFrames, kMaxScratchFrames))
-  , mStateKey(map.map(map.handle, (std::string(pluginClass.uri) + "#state").c_str()))
+  , mStateKey(map.map(map.handle, StateKeyURI(pluginClass.uri).c_str()))
   , mChunkType(map.map(map.handle, LV2_ATOM__Chunk))
   , mMidiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
   , mSequenceType(map.map(map.handle, LV2_ATOM__Sequence))
@@ -147,6 +147,10 @@ void Plugin::ApplyControlChanges()
     mLastControlBits[i] = BitsOf(value);
     const int paramIdx = static_cast<int>(i);
     iplug::IParam& param = *mPlug->GetParam(paramIdx);
+    // A port that shows the parameter's value already changes nothing: after a restore the host
+    // sets the ports to the restored values, which keep their full precision.
+    if (BitsOf(static_cast<float>(param.Value())) == BitsOf(value))
+      continue;
     param.SetOrDefault(value);
     mPlug->OnParamChange(paramIdx, iplug::kHost);
     page.PostParameterValue(paramIdx, param.GetNormalized());

@@ -35,6 +35,9 @@ using PathMap = std::function<std::string(const std::string&)>;
 // `in` is not a state whose paths it can find (the chunk then goes unchanged).
 using RewriteStatePaths = bool (*)(const iplug::IByteChunk& in, iplug::IByteChunk& out, const PathMap& map);
 
+// The key of the one property that holds a plug-in's state chunk.
+inline std::string StateKeyURI(const char* pluginURI) { return std::string(pluginURI) + "#state"; }
+
 // What an entry point says about its plug-in.
 struct PluginClass
 {

@@ -42,6 +42,19 @@ private:
   std::map<std::string, int> mPortsBySymbol;
 };
 
+// A node made from a URI in the world, freed with it.
+struct Uri
+{
+  explicit Uri(const char* uri)
+    : node(lilv_new_uri(World::Get().world, uri))
+  {
+  }
+  ~Uri() { lilv_node_free(node); }
+  Uri(const Uri&) = delete;
+  Uri& operator=(const Uri&) = delete;
+  LilvNode* node;
+};
+
 enum class Where
 {
   kBundle,    // the bundle's binary, through lilv
