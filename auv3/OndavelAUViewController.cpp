@@ -23,9 +23,9 @@ OndavelAUViewController::CreateAudioUnitWithComponentDescription(const auv3::Aud
   mAudioUnit = auv3::IPlugAUAudioUnit::InitWithComponentDescription<OndavelAudioUnit>(description, outError);
   if (mAudioUnit)
   {
-    auv3::DispatchAsyncMain([self = std::static_pointer_cast<OndavelAUViewController>(shared_from_this())] {
-      self->FinishAudioUnitCreation();
-    });
+    auv3::DispatchAsyncMain([self = std::static_pointer_cast<OndavelAUViewController>(
+                               shared_from_this())] { self->FinishAudioUnitCreation(); },
+                            this);
   }
   return mAudioUnit;
 }

@@ -123,6 +123,15 @@ void Ondavel::OnReset()
   const double rate = GetSampleRate();
   mCh1.SetSampleRate(rate);
   mCh2.mSampleRate = rate;
+#ifdef ONDAVEL_PLUGIN_BUILD
+  // A host that activates the plug-in again expects it to play as a new instance would, from the
+  // same parameters and sample: the voices, their random sequence and the mute fade start again.
+  // The application's voices run on across a restart of its audio stream.
+  mCh1.Reset();
+  mCh2.Reset();
+  mCh2.mRngState = kCh2Seed;
+  mFadeGain = 1.0; // unmuted, as built
+#endif
 }
 
 void Ondavel::OnParamChange(int paramIdx)

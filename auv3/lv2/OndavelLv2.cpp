@@ -16,7 +16,8 @@ bool RewriteOndavelStatePaths(const iplug::IByteChunk& in, iplug::IByteChunk& ou
 }
 } // namespace
 
-const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavelController, &RewriteOndavelStatePaths};
+const lv2::PluginClass kOndavelLv2Class = {kOndavelLv2URI, &MakeOndavelController, &RewriteOndavelStatePaths,
+                                           kOndavelLowestSampleRate};
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {

@@ -18,6 +18,13 @@ public:
     return (2.0 * mPhase - 1.0) - BlepCorrection(mPhase, mPhaseIncr);
   }
 
+  // Back at the start phase, as built; the rate stays.
+  void Reset()
+  {
+    mPhase = mStartPhase;
+    mPhaseIncr = 0.0;
+  }
+
 private:
   // The polynomial residual of a band-limited step, evaluated within one increment of the wrap:
   // just after it (phase < increment) and just before it (phase > 1 - increment).

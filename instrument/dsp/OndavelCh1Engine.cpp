@@ -38,6 +38,19 @@ void OndavelCh1Engine::SetSampleRate(double sampleRate)
   mSubOsc.SetSampleRate(sampleRate);
 }
 
+void OndavelCh1Engine::Reset()
+{
+  for (BlepSawOscillator& osc : mOscL)
+    osc.Reset();
+  for (BlepSawOscillator& osc : mOscR)
+    osc.Reset();
+  mSubOsc.Reset();
+  mLFOPhase = 0.0;
+  mVibratoAhead = {};
+  mLadderL = {};
+  mLadderR = {};
+}
+
 double OndavelCh1Engine::CutoffCoefficient(double cutoffHz, double sampleRate)
 {
   const double r = cutoffHz / sampleRate;

@@ -36,6 +36,10 @@ public:
   // Call only while audio is stopped.
   void SetSampleRate(double sampleRate);
 
+  // Back to the voice as built, its rate and parameter fields kept: the oscillators and the
+  // vibrato at their start phases, both filters empty. Call only while audio is stopped.
+  void Reset();
+
   // One stereo frame: advances the vibrato, all nine oscillators and both filters.
   void Process(double& outL, double& outR);
 

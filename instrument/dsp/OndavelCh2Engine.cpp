@@ -43,6 +43,18 @@ double ClampOr(double x, double lo, double hi, double ifNotANumber)
 }
 } // namespace
 
+void OndavelCh2Engine::Reset()
+{
+  mGrains.lanes = {};
+  mPlayhead = 0.0;
+  mSpawnCountdown = 0.0;
+  mRngState = kDefaultRngSeed;
+  mDelayL.fill(0.0f);
+  mDelayR.fill(0.0f);
+  mDelayIndex = 0;
+  mDoublerPhase = 0.0;
+}
+
 uint32_t OndavelCh2Engine::NextRandom()
 {
   uint32_t x = mRngState;

@@ -30,6 +30,12 @@ public:
   // Call only while audio is stopped.
   void SetDspTarget(DspTarget target) noexcept { mKernels = &DspKernelsFor(target); }
 
+  // Back to the voice as built, its rate, parameter fields and sample kept: no grain sounding,
+  // the playhead, the spawn countdown and the doubler at their start, the delay lines silent and
+  // the random generator at the default seed. The counts for the page's grain report go on.
+  // Call only while audio is stopped.
+  void Reset();
+
   // One stereo frame. scopeL/scopeR are the signal before mVolume.
   void Process(double& outL, double& outR, double& scopeL, double& scopeR);
 

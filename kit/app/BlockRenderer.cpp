@@ -1,5 +1,7 @@
 #include "kit/app/BlockRenderer.h"
 
+#include "kit/iplug/FlushDenormals.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -32,6 +34,7 @@ void BlockRenderer::Render(double* outputs, int nOutputs, int nFrames)
   std::fill(outputs, outputs + static_cast<std::ptrdiff_t>(nOutputs) * nFrames, 0.);
   if (mDone.load(std::memory_order_relaxed))
     return;
+  const ScopedFlushDenormals flushDenormals;
 
   const bool ending = mEnding.load(std::memory_order_acquire);
   double* left = mOutChanL < nOutputs ? outputs + static_cast<std::ptrdiff_t>(mOutChanL) * nFrames : nullptr;

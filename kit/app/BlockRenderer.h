@@ -1,6 +1,7 @@
 // Renders the plug-in into the device's buffers: whole blocks of 64 frames, whatever buffer
 // size the device uses, onto the two chosen device channels, and a fade to silence over the
-// last buffer once the main thread asks the stream to end.
+// last buffer once the main thread asks the stream to end. It renders with subnormal numbers
+// flushed to zero, whatever the device layer's thread had set.
 //
 // Render runs on the audio thread only, and everything but the two flags is the audio
 // thread's while a stream runs. The main thread calls Prepare only while no stream runs, and

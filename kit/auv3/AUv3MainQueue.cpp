@@ -1,5 +1,8 @@
 #include "kit/auv3/AUv3MainQueue.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace auv3
 {
 MainQueue& MainQueue::Main()
@@ -8,21 +11,36 @@ MainQueue& MainQueue::Main()
   return queue;
 }
 
-void MainQueue::Async(Task task)
+void MainQueue::Async(Task task, const void* owner)
 {
   std::lock_guard lock(mMutex);
-  mTasks.push_back(std::move(task));
+  mTasks.push_back({std::move(task), owner});
 }
 
 int MainQueue::Drain()
 {
-  std::deque<Task> due;
+  std::deque<Entry> due;
   {
     std::lock_guard lock(mMutex);
     due.swap(mTasks);
   }
-  for (Task& task : due)
-    task();
+  for (Entry& entry : due)
+    entry.task();
+  return static_cast<int>(due.size());
+}
+
+int MainQueue::DrainOwnedBy(const void* owner)
+{
+  std::deque<Entry> due;
+  {
+    std::lock_guard lock(mMutex);
+    const auto owned =
+      std::stable_partition(mTasks.begin(), mTasks.end(), [owner](const Entry& entry) { return entry.owner != owner; });
+    std::move(owned, mTasks.end(), std::back_inserter(due));
+    mTasks.erase(owned, mTasks.end());
+  }
+  for (Entry& entry : due)
+    entry.task();
   return static_cast<int>(due.size());
 }
 

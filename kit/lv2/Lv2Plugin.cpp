@@ -8,9 +8,11 @@
 #include <lv2/options/options.h>
 
 #include "kit/auv3/AUv3MainQueue.h"
+#include "kit/iplug/FlushDenormals.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -47,6 +49,8 @@ PortLayout PortLayout::Of(const iplug::IPlugAPIBase& plug)
 std::unique_ptr<Plugin> Plugin::Create(const PluginClass& pluginClass, double sampleRate,
                                        const LV2_Feature* const* features)
 {
+  if (!(std::isfinite(sampleRate) && sampleRate > 0.0 && sampleRate >= pluginClass.lowestSampleRate))
+    return nullptr;
   auto* map = static_cast<LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
   if (!map)
     return nullptr;
@@ -83,9 +87,10 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   , mSampleRate(sampleRate)
   , mMaxBlockLength(maxBlockLength)
   , mScratchFrames(std::clamp(maxBlockLength, kDefaultScratchFrames, kMaxScratchFrames))
-  , mStateKey(map.map(map.handle, (std::string(pluginClass.uri) + "#state").c_str()))
+  , mStateKey(map.map(map.handle, StateKeyURI(pluginClass.uri).c_str()))
   , mChunkType(map.map(map.handle, LV2_ATOM__Chunk))
   , mMidiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
+  , mSequenceType(map.map(map.handle, LV2_ATOM__Sequence))
   , mOutputs(static_cast<size_t>(mLayout.nOutputs), nullptr)
   , mControls(static_cast<size_t>(mPlug->NParams()), nullptr)
   , mScratch(static_cast<size_t>(mLayout.nOutputs), std::vector<double>(static_cast<size_t>(mScratchFrames)))
@@ -100,8 +105,15 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   mPlug->OnParamReset(iplug::kReset);
 }
 
-// An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
-Plugin::~Plugin() { mController->ViewDidDisappear(); }
+Plugin::~Plugin()
+{
+  // Hosts make and free instances on their main thread. Work that this instance's controller
+  // queued there runs now if no editor ran it, so nothing queued keeps the controller alive;
+  // other instances' work waits for their own editor or end.
+  auv3::MainQueue::Main().DrainOwnedBy(mController.get());
+  // An editor still open closes with its plug-in; the editor's own cleanup then finds it closed.
+  mController->ViewDidDisappear();
+}
 
 void Plugin::ConnectPort(uint32_t port, void* data)
 {
@@ -109,6 +121,8 @@ void Plugin::ConnectPort(uint32_t port, void* data)
     mOutputs[port] = static_cast<float*>(data);
   else if (port == static_cast<uint32_t>(mLayout.midiIn))
     mMidiIn = data;
+  else if (port == static_cast<uint32_t>(mLayout.midiOut))
+    mMidiOut = data;
   else if (const int param = mLayout.ParamOfPort(port); param >= 0)
     mControls[static_cast<size_t>(param)] = static_cast<const float*>(data);
 }
@@ -133,6 +147,10 @@ void Plugin::ApplyControlChanges()
     mLastControlBits[i] = BitsOf(value);
     const int paramIdx = static_cast<int>(i);
     iplug::IParam& param = *mPlug->GetParam(paramIdx);
+    // A port that shows the parameter's value already changes nothing: after a restore the host
+    // sets the ports to the restored values, which keep their full precision.
+    if (BitsOf(static_cast<float>(param.Value())) == BitsOf(value))
+      continue;
     param.SetOrDefault(value);
     mPlug->OnParamChange(paramIdx, iplug::kHost);
     page.PostParameterValue(paramIdx, param.GetNormalized());
@@ -141,13 +159,34 @@ void Plugin::ApplyControlChanges()
 
 void Plugin::ForwardMidi()
 {
+  // The host gives the output's capacity as the size of its atom; the plug-in writes a sequence
+  // there, empty when nothing came. Events that do not fit are left out.
+  auto* through = static_cast<LV2_Atom_Sequence*>(mMidiOut);
+  uint32_t capacity = 0;
+  if (through)
+  {
+    capacity = through->atom.size;
+    if (capacity >= sizeof(LV2_Atom_Sequence_Body))
+    {
+      through->atom = {static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body)), mSequenceType};
+      through->body = {0, 0};
+    }
+    else
+    {
+      through = nullptr;
+    }
+  }
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(mMidiIn);
   if (!sequence)
     return;
   iplug::PageEventQueue& page = mPlug->GetPageEventQueue();
   LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
   {
-    if (event->body.type != mMidiEvent || event->body.size == 0 || event->body.size > 3)
+    if (event->body.type != mMidiEvent)
+      continue;
+    if (through)
+      lv2_atom_sequence_append_event(through, capacity, event);
+    if (event->body.size == 0 || event->body.size > 3)
       continue;
     const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&event->body));
     iplug::IMidiMsg msg;
@@ -161,6 +200,7 @@ void Plugin::ForwardMidi()
 
 void Plugin::Run(uint32_t nFrames)
 {
+  const iplug::ScopedFlushDenormals flushDenormals;
   ApplyControlChanges();
   ForwardMidi();
   for (uint32_t done = 0; done < nFrames;)
@@ -251,13 +291,7 @@ void ConnectPort(LV2_Handle instance, uint32_t port, void* data) { Of(instance).
 void Activate(LV2_Handle instance) { Of(instance).Activate(); }
 void Run(LV2_Handle instance, uint32_t nFrames) { Of(instance).Run(nFrames); }
 void Deactivate(LV2_Handle) {}
-void Cleanup(LV2_Handle instance)
-{
-  // Hosts make and free instances on their main thread. Work the audio unit queued there runs
-  // now if no editor ran it, so nothing queued keeps the instance's controller alive.
-  auv3::MainQueue::Main().Drain();
-  delete &Of(instance);
-}
+void Cleanup(LV2_Handle instance) { delete &Of(instance); }
 
 const void* ExtensionData(const char* uri)
 {

@@ -1,12 +1,14 @@
 // The DSP side of an LV2 plug-in around a plug-in of the plug-in layer: one Plugin per
 // instance, holding the view controller its class makes and the audio unit that controller
 // creates as the factory, which in turn owns the plug-in object. Ports come from the plug-in's
-// configuration and parameters (PortLayout): the audio outputs, one MIDI input, then one control
-// input per parameter in parameter order. `run` applies the control ports that changed since the
-// last block (constraint, OnParamChange on the render thread, and a note for the page), hands
-// MIDI to the page, and renders into the host's float buffers through scratch buffers sized at
-// instantiation: no allocation, no lock, no system call. The state is the plug-in's state chunk
-// as one atom:Chunk property; the file paths inside it go through the host's state:mapPath.
+// configuration and parameters (PortLayout): the audio outputs, one MIDI input, one control
+// input per parameter in parameter order, then one MIDI output. `run` applies the control ports
+// that changed since the last block (constraint, OnParamChange on the render thread, and a note
+// for the page), hands MIDI to the page and passes it through to the MIDI output at the same
+// frames, and renders into the host's float buffers through scratch buffers sized at
+// instantiation, with subnormals flushed: no allocation, no lock, no system call. Activation
+// resets the plug-in (OnReset). The state is the plug-in's state chunk as one atom:Chunk
+// property; the file paths inside it go through the host's state:mapPath.
 #pragma once
 
 #include <lv2/core/lv2.h>
@@ -33,6 +35,9 @@ using PathMap = std::function<std::string(const std::string&)>;
 // `in` is not a state whose paths it can find (the chunk then goes unchanged).
 using RewriteStatePaths = bool (*)(const iplug::IByteChunk& in, iplug::IByteChunk& out, const PathMap& map);
 
+// The key of the one property that holds a plug-in's state chunk.
+inline std::string StateKeyURI(const char* pluginURI) { return std::string(pluginURI) + "#state"; }
+
 // What an entry point says about its plug-in.
 struct PluginClass
 {
@@ -42,16 +47,21 @@ struct PluginClass
   std::shared_ptr<auv3::AUViewController> (*makeController)();
   // Null when the state holds no file paths.
   RewriteStatePaths rewriteStatePaths = nullptr;
+  // The lowest sample rate the plug-in plays at; a host at a lower rate gets no instance.
+  double lowestSampleRate = 0.0;
 };
 
-// Where each port is: the audio outputs from 0, then the MIDI input, then the parameters.
+// Where each port is: the audio outputs from 0, then the MIDI input, then the parameters, then
+// the MIDI output (last, so that the ports before it keep the indices of sessions saved before
+// it came).
 struct PortLayout
 {
   PortLayout(int nOutputs, int nParams)
     : nOutputs(nOutputs)
     , midiIn(nOutputs)
     , firstParam(nOutputs + 1)
-    , nPorts(nOutputs + 1 + nParams)
+    , midiOut(nOutputs + 1 + nParams)
+    , nPorts(nOutputs + 2 + nParams)
   {
   }
   // The port of a plug-in object: its configuration's outputs and its parameters.
@@ -68,6 +78,7 @@ struct PortLayout
   int nOutputs;
   int midiIn;
   int firstParam;
+  int midiOut;
   int nPorts;
 };
 
@@ -79,7 +90,8 @@ public:
   // The largest scratch a host's maximum block length can ask for; longer runs go in pieces.
   static constexpr int kMaxScratchFrames = 65536;
 
-  // Null when the host lacks urid:map, the factory makes no audio unit or memory ran out.
+  // Null when the rate is not a finite number of at least the class's lowest rate and above 0,
+  // the host lacks urid:map, the factory makes no audio unit or memory ran out.
   static std::unique_ptr<Plugin> Create(const PluginClass& pluginClass, double sampleRate,
                                         const LV2_Feature* const* features);
   ~Plugin();
@@ -106,6 +118,7 @@ private:
   Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewController> controller,
          std::shared_ptr<auv3::IPlugAUAudioUnit> audioUnit, double sampleRate, LV2_URID_Map& map, int maxBlockLength);
   void ApplyControlChanges();
+  // The input's MIDI to the page, and through to the MIDI output when the host connected one.
   void ForwardMidi();
   // The state chunk with its paths mapped by the host's mapPath, when both are there.
   void MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const;
@@ -123,9 +136,11 @@ private:
   LV2_URID mStateKey;
   LV2_URID mChunkType;
   LV2_URID mMidiEvent;
+  LV2_URID mSequenceType;
 
   std::vector<float*> mOutputs;
   const void* mMidiIn = nullptr;
+  void* mMidiOut = nullptr;
   std::vector<const float*> mControls;
   // The bits of each control port's value as the last block saw it; a NaN compares equal to
   // itself, so a port held at NaN is applied once.

@@ -1,16 +1,18 @@
 // The bundle's description as lilv reads it says what the parameter table says: an instrument
 // with two audio outputs and a MIDI input, then one control port per parameter in parameter
 // order with its name, default, range and unit; enumerations with their texts, switches toggled,
-// exponential parameters logarithmic.
+// exponential parameters logarithmic, each in its parameter's group; then a MIDI output.
 #include <gtest/gtest.h>
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/units/units.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -20,31 +22,21 @@ namespace lv2_test
 {
 namespace
 {
-// A node made from a URI, freed with it.
-struct Uri
+const char* ExpectedUnit(const char* unit)
 {
-  explicit Uri(const char* uri)
-    : node(lilv_new_uri(World::Get().world, uri))
+  const struct
   {
-  }
-  ~Uri() { lilv_node_free(node); }
-  Uri(const Uri&) = delete;
-  Uri& operator=(const Uri&) = delete;
-  LilvNode* node;
-};
-
-const char* ExpectedUnit(const char* label)
-{
-  if (std::strcmp(label, "%") == 0)
-    return LV2_UNITS__pc;
-  if (std::strcmp(label, "Hz") == 0)
-    return LV2_UNITS__hz;
-  if (std::strcmp(label, "ms") == 0)
-    return LV2_UNITS__ms;
+    const char* unit;
+    const char* uri;
+  } kUnits[] = {{"%", LV2_UNITS__pc}, {"Hz", LV2_UNITS__hz}, {"ms", LV2_UNITS__ms}, {"°", LV2_UNITS__degree}};
+  for (const auto& entry : kUnits)
+    if (std::strcmp(unit, entry.unit) == 0)
+      return entry.uri;
+  EXPECT_STREQ(unit, "") << "a unit the test does not know";
   return nullptr;
 }
 
-TEST(Lv2Description, IsAnInstrumentWithOutputsAndAMidiInput)
+TEST(Lv2Description, IsAnInstrumentWithOutputsAndMidiInAndOut)
 {
   const LilvPlugin* plugin = World::Get().plugin;
   EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(plugin))), LV2_CORE__InstrumentPlugin);
@@ -60,6 +52,9 @@ TEST(Lv2Description, IsAnInstrumentWithOutputsAndAMidiInput)
   const LilvPort* midi = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(layout.midiIn));
   EXPECT_TRUE(lilv_port_is_a(plugin, midi, atomPort.node) && lilv_port_is_a(plugin, midi, input.node));
   EXPECT_TRUE(lilv_port_supports_event(plugin, midi, midiEvent.node));
+  const LilvPort* midiOut = lilv_plugin_get_port_by_index(plugin, static_cast<uint32_t>(layout.midiOut));
+  EXPECT_TRUE(lilv_port_is_a(plugin, midiOut, atomPort.node) && lilv_port_is_a(plugin, midiOut, output.node));
+  EXPECT_TRUE(lilv_port_supports_event(plugin, midiOut, midiEvent.node));
   std::set<std::string> symbols;
   for (int i = 0; i < kNumParams; ++i)
   {
@@ -95,7 +90,7 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
     lilv_node_free(max);
 
     LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.node);
-    const char* unit = ExpectedUnit(row.label);
+    const char* unit = ExpectedUnit(row.unit);
     if (unit)
       EXPECT_TRUE(units && lilv_nodes_size(units) == 1 &&
                   std::strcmp(lilv_node_as_uri(lilv_nodes_get_first(units)), unit) == 0);
@@ -122,6 +117,38 @@ TEST(Lv2Description, EachControlPortIsItsParameter)
     }
     lilv_scale_points_free(points);
   }
+}
+
+// Each control port is in its parameter's group, whose name hosts show above it: the sound
+// controls apart from the visual settings.
+TEST(Lv2Description, ControlPortsAreInTheirParametersGroups)
+{
+  World& world = World::Get();
+  const lv2::PortLayout layout(2, kNumParams);
+  Uri groupPredicate(LV2_PORT_GROUPS__group), groupClass(LV2_PORT_GROUPS__Group), name(LV2_CORE__name);
+  Uri rdfType(LILV_NS_RDF "type"), symbol(LV2_CORE__symbol);
+  std::map<std::string, int> portsByGroup;
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const OndavelParamSpec& row = kParamSpecs[static_cast<size_t>(i)];
+    SCOPED_TRACE(row.name);
+    const LilvPort* port = lilv_plugin_get_port_by_index(world.plugin, static_cast<uint32_t>(layout.firstParam + i));
+    LilvNodes* groups = lilv_port_get_value(world.plugin, port, groupPredicate.node);
+    ASSERT_EQ(lilv_nodes_size(groups), 1u);
+    const LilvNode* group = lilv_nodes_get_first(groups);
+    EXPECT_TRUE(lilv_world_ask(world.world, group, rdfType.node, groupClass.node));
+    LilvNode* groupName = lilv_world_get(world.world, group, name.node, nullptr);
+    LilvNode* groupSymbol = lilv_world_get(world.world, group, symbol.node, nullptr);
+    const OndavelParamGroupName& expected = kParamGroupNames[static_cast<size_t>(row.group)];
+    EXPECT_STREQ(lilv_node_as_string(groupName), expected.name);
+    EXPECT_STREQ(lilv_node_as_string(groupSymbol), expected.symbol);
+    ++portsByGroup[lilv_node_as_string(groupName)];
+    lilv_node_free(groupName);
+    lilv_node_free(groupSymbol);
+    lilv_nodes_free(groups);
+  }
+  EXPECT_EQ(portsByGroup,
+            (std::map<std::string, int>{{"Chord voice", 8}, {"Grain voice", 12}, {"Output", 1}, {"Visuals", 34}}));
 }
 } // namespace
 } // namespace lv2_test

@@ -4,6 +4,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -83,6 +84,7 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
   for (int ch = 0; ch < 2; ++ch)
     lilv_instance_connect_port(mInstance, static_cast<uint32_t>(ch), mOutputs[static_cast<size_t>(ch)].data());
   lilv_instance_connect_port(mInstance, static_cast<uint32_t>(layout.midiIn), mMidi.data());
+  lilv_instance_connect_port(mInstance, static_cast<uint32_t>(layout.midiOut), mMidiOut.data());
   for (int i = 0; i < kNumParams; ++i)
   {
     const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, static_cast<uint32_t>(layout.firstParam + i));
@@ -121,25 +123,30 @@ void Instance::ClearMidi()
   sequence->body.pad = 0;
 }
 
-void Instance::AddMidi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2)
+void Instance::AddMidi(uint32_t frame, const std::vector<uint8_t>& bytes)
 {
   auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(mMidi.data());
   struct
   {
     LV2_Atom_Event event;
-    uint8_t bytes[8];
+    uint8_t bytes[64];
   } midi{};
+  if (bytes.size() > sizeof midi.bytes)
+    throw std::length_error("a MIDI message longer than the test host takes");
   midi.event.time.frames = frame;
-  midi.event.body.size = 3;
+  midi.event.body.size = static_cast<uint32_t>(bytes.size());
   midi.event.body.type = World::Get().urids.Map(LV2_MIDI__MidiEvent);
-  midi.bytes[0] = status;
-  midi.bytes[1] = data1;
-  midi.bytes[2] = data2;
+  std::copy(bytes.begin(), bytes.end(), midi.bytes);
   lv2_atom_sequence_append_event(sequence, static_cast<uint32_t>(mMidi.size() - sizeof(LV2_Atom)), &midi.event);
 }
 
 void Instance::Run(int nFrames)
 {
+  // A host gives the output's capacity before each run; whatever was there before is garbage.
+  auto* out = reinterpret_cast<LV2_Atom_Sequence*>(mMidiOut.data());
+  std::fill(mMidiOut.begin(), mMidiOut.end(), uint8_t{0xA5});
+  out->atom.size = mMidiOutCapacity;
+  out->atom.type = 0;
   lilv_instance_run(mInstance, static_cast<uint32_t>(nFrames));
   ClearMidi();
 }

@@ -42,6 +42,19 @@ private:
   std::map<std::string, int> mPortsBySymbol;
 };
 
+// A node made from a URI in the world, freed with it.
+struct Uri
+{
+  explicit Uri(const char* uri)
+    : node(lilv_new_uri(World::Get().world, uri))
+  {
+  }
+  ~Uri() { lilv_node_free(node); }
+  Uri(const Uri&) = delete;
+  Uri& operator=(const Uri&) = delete;
+  LilvNode* node;
+};
+
 enum class Where
 {
   kBundle,    // the bundle's binary, through lilv
@@ -62,9 +75,17 @@ public:
   void SetControl(int paramIdx, float value) { mControls[static_cast<size_t>(paramIdx)] = value; }
   float Control(int paramIdx) const { return mControls[static_cast<size_t>(paramIdx)]; }
   // A MIDI message for the next run only.
-  void AddMidi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2);
+  void AddMidi(uint32_t frame, const std::vector<uint8_t>& bytes);
+  void AddMidi(uint32_t frame, uint8_t status, uint8_t data1, uint8_t data2)
+  {
+    AddMidi(frame, std::vector<uint8_t>{status, data1, data2});
+  }
+  // The bytes the next runs may write on the MIDI output, as the host tells the plug-in.
+  void SetMidiOutCapacity(uint32_t bytes) { mMidiOutCapacity = bytes; }
   void Run(int nFrames);
   const float* Output(int ch) const { return mOutputs[static_cast<size_t>(ch)].data(); }
+  // The MIDI output's sequence as the last run left it.
+  const LV2_Atom_Sequence& MidiOut() const { return *reinterpret_cast<const LV2_Atom_Sequence*>(mMidiOut.data()); }
 
   LilvInstance* Lilv() { return mInstance; }
   // The kit's LV2 plug-in behind the handle (for a bundle instance, the binary's own copy of
@@ -91,6 +112,8 @@ private:
   std::vector<float> mControls;
   std::array<std::vector<float>, 2> mOutputs;
   alignas(LV2_Atom_Sequence) std::array<uint8_t, 4096> mMidi{};
+  alignas(LV2_Atom_Sequence) std::array<uint8_t, 4096> mMidiOut{};
+  uint32_t mMidiOutCapacity = static_cast<uint32_t>(sizeof(mMidiOut) - sizeof(LV2_Atom));
   LV2_URID mFloatType;
 };
 } // namespace lv2_test

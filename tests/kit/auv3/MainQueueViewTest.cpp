@@ -33,6 +33,24 @@ TEST(MainQueue, RunsTasksInOrderAndLeavesTasksQueuedByThemForTheNextDrain)
   EXPECT_TRUE(queue.IsEmpty());
 }
 
+TEST(MainQueue, DrainingForOneOwnerRunsOnlyItsTasksInOrder)
+{
+  auv3::MainQueue& queue = auv3::MainQueue::Main();
+  const int mine = 0;
+  const int theirs = 0;
+  std::string ran;
+  auv3::DispatchAsyncMain([&] { ran += "1"; }, &mine);
+  auv3::DispatchAsyncMain([&] { ran += "t"; }, &theirs);
+  auv3::DispatchAsyncMain([&] { ran += "u"; });
+  auv3::DispatchAsyncMain([&] { ran += "2"; }, &mine);
+
+  EXPECT_EQ(queue.DrainOwnedBy(&mine), 2);
+  EXPECT_EQ(ran, "12");
+  EXPECT_EQ(queue.DrainOwnedBy(&mine), 0);
+  EXPECT_EQ(queue.Drain(), 2);
+  EXPECT_EQ(ran, "12tu");
+}
+
 TEST(View, SubviewsFollowTheirSuperviewsSizeByTheirMasks)
 {
   struct Case
