@@ -27,6 +27,9 @@ struct AudioDeviceInfo
 struct AudioStreamSetup
 {
   static constexpr int kNoDevice = -1;
+  // The largest buffer asked of a device, about 1.4 s at 48 kHz and eight times the dialog's
+  // largest: the library's conversion buffers are allocated at this size when a stream opens.
+  static constexpr int kMaxBufferFrames = 65536;
   int mInputDevice = kNoDevice;
   int mOutputDevice = kNoDevice;
   int mInputChannels = 0;

@@ -79,7 +79,8 @@ public:
   void ProbeMidiIO();
   // Opens the port of a direction by name; a port name that no port has becomes "off".
   bool SelectMIDIDevice(ERoute direction, const char* portName);
-  // Opens the stored devices (a missing one is replaced by the default device) and starts audio.
+  // Opens the stored devices (a missing one is replaced by the default device, a rate the
+  // devices lack by one they offer, and the replacement stored) and starts audio.
   bool TryToChangeAudio();
   // Ends any stream, sets 64-frame blocks and the rate, calls OnReset, opens and starts the
   // stream on the given devices (indices into GetAudioDevices()).

@@ -18,7 +18,8 @@ constexpr mode_t kLockFileMode = 0666; // the umask applies
 
 FileLock::FileLock(const std::string& lockPath)
 {
-  const int fd = open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLockFileMode);
+  const int fd =
+    open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kLockFileMode);
   if (fd < 0)
     return;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxWaitMs);
