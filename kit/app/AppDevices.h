@@ -60,7 +60,8 @@ public:
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;
   // Buffers the device reported as run dry (or, for an input, overrun) since the object was
-  // made; counted on the audio thread, read on any.
+  // made; counted on the audio thread, read on any. Always 0 on PulseAudio, whose stream the
+  // library plays through an interface that reports no underruns.
   virtual std::uint64_t XrunCount() = 0;
 };
 
