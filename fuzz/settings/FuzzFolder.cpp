@@ -13,7 +13,8 @@ const std::string& FuzzFolder()
 {
   // Never destroyed: the exit handler that removes the folder runs after static destructors.
   static const std::string* folder = [] {
-    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    const std::string base =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
     auto* made = new std::string(base + "/ondavel-fuzz-XXXXXX");
     if (!mkdtemp(made->data()))
       std::abort();

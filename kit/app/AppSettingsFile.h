@@ -19,6 +19,7 @@ inline constexpr const char* kMidiOff = "off";
 // The Preferences dialog's buffer sizes, in frames.
 inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64",   "96",   "128",  "192", "256",
                                                                    "512", "1024", "2048", "4096", "8192"};
+
 // The host's device set-up, as the settings file and the Preferences dialog hold it.
 struct AppState
 {

@@ -6,8 +6,7 @@
 // handed to the page through the plug-in's page-event queue. In no-device mode (mNoIO, or a
 // screenshot path) no device object, stream or MIDI port is ever made. Underruns the stream
 // reports (JACK and ALSA do; PulseAudio does not) are logged on standard error, once a second
-// at most. Everything but the two
-// callbacks runs on the main thread.
+// at most. Everything but the two callbacks runs on the main thread.
 #pragma once
 
 #include "kit/app/AppDevices.h"

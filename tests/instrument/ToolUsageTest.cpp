@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,10 @@ std::string Contents(const std::string& path)
 
 ToolRun RunTool(const std::string& tool, const std::string& arguments)
 {
-  const std::string out = ::testing::TempDir() + "ondavel-tool-usage.out";
-  const std::string err = ::testing::TempDir() + "ondavel-tool-usage.err";
+  // ctest runs each test in a process of its own, several at once.
+  const std::string base = ::testing::TempDir() + "ondavel-tool-usage-" + std::to_string(getpid());
+  const std::string out = base + ".out";
+  const std::string err = base + ".err";
   const int status = std::system((tool + " " + arguments + " >" + out + " 2>" + err).c_str());
   ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Contents(out), Contents(err)};
   std::remove(out.c_str());
