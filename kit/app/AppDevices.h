@@ -27,6 +27,9 @@ struct AudioDeviceInfo
 struct AudioStreamSetup
 {
   static constexpr int kNoDevice = -1;
+  // The largest buffer asked of a device, about 1.4 s at 48 kHz and eight times the dialog's
+  // largest: the library's conversion buffers are allocated at this size when a stream opens.
+  static constexpr int kMaxBufferFrames = 65536;
   int mInputDevice = kNoDevice;
   int mOutputDevice = kNoDevice;
   int mInputChannels = 0;
@@ -57,7 +60,8 @@ public:
   virtual void AbortStream() = 0;
   virtual void CloseStream() = 0;
   // Buffers the device reported as run dry (or, for an input, overrun) since the object was
-  // made; counted on the audio thread, read on any.
+  // made; counted on the audio thread, read on any. Always 0 on PulseAudio, whose stream the
+  // library plays through an interface that reports no underruns.
   virtual std::uint64_t XrunCount() = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "kit/app/AppSettingsFile.h"
 
+#include "kit/app/AppDevices.h"
 #include "kit/swell/swell.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -22,17 +22,11 @@ bool IsChannel(int value) { return value >= 1; }
 
 bool IsMidiChannel(int value) { return value >= 0 && value <= kNumMidiChannels; }
 
-bool IsBufferSizeOption(int value)
-{
-  const std::string text = std::to_string(value);
-  return std::any_of(kBufferSizeOptions.begin(), kBufferSizeOptions.end(),
-                     [&](const char* option) { return text == option; });
-}
+// Any size the device layer asks a device for, whether or not the dialog lists it.
+bool IsBufferSize(int value) { return value >= 1 && value <= AudioStreamSetup::kMaxBufferFrames; }
 
-bool IsSampleRateOption(int value)
-{
-  return std::find(kSampleRateOptions.begin(), kSampleRateOptions.end(), value) != kSampleRateOptions.end();
-}
+// Any rate; whether the device has it is seen when the stream opens.
+bool IsSampleRate(int value) { return value >= 1; }
 
 // One key of the file: a text, or a number with the values it may take. The table's order is
 // the file's.
@@ -53,8 +47,8 @@ constexpr std::array<SettingKey, 13> kKeys = {{
   {kAudioSection, "in2", nullptr, &AppState::mAudioInChanR, IsChannel},
   {kAudioSection, "out1", nullptr, &AppState::mAudioOutChanL, IsChannel},
   {kAudioSection, "out2", nullptr, &AppState::mAudioOutChanR, IsChannel},
-  {kAudioSection, "sr", nullptr, &AppState::mAudioSR, IsSampleRateOption},
-  {kAudioSection, "buffer", nullptr, &AppState::mBufferSize, IsBufferSizeOption},
+  {kAudioSection, "sr", nullptr, &AppState::mAudioSR, IsSampleRate},
+  {kAudioSection, "buffer", nullptr, &AppState::mBufferSize, IsBufferSize},
   {kMidiSection, "indev", &AppState::mMidiInDev},
   {kMidiSection, "outdev", &AppState::mMidiOutDev},
   {kMidiSection, "inchan", nullptr, &AppState::mMidiInChan, IsMidiChannel},
@@ -100,11 +94,15 @@ AppState ReadAppSettings(const std::string& path)
 
 void WriteAppSettings(const AppState& state, const std::string& path)
 {
-  for (const SettingKey& k : kKeys)
+  std::array<std::string, kKeys.size()> values;
+  std::array<SWELL_ProfileString, kKeys.size()> strings;
+  for (size_t i = 0; i < kKeys.size(); ++i)
   {
-    const std::string value = k.mText ? state.*k.mText : std::to_string(state.*k.mNumber);
-    WritePrivateProfileString(k.mSection, k.mKey, value.c_str(), path.c_str());
+    const SettingKey& k = kKeys[i];
+    values[i] = k.mText ? state.*k.mText : std::to_string(state.*k.mNumber);
+    strings[i] = {k.mSection, k.mKey, values[i].c_str()};
   }
+  SWELL_WritePrivateProfileStrings(strings.data(), static_cast<int>(strings.size()), path.c_str());
 }
 
 } // namespace iplug

@@ -1,8 +1,10 @@
 // The standalone host's device set-up and its settings file "settings.ini" ([audio] and
-// [midi]). Devices and MIDI ports are kept by name; a driver's device indices are not stable.
-// Reading takes only values the Preferences dialog could have written: anything else (a
-// buffer size the dialog does not offer, a rate no device can have, a channel below 1, text
-// where a number belongs) falls back to the default of that key.
+// [midi]). Devices and MIDI ports are kept by name, exactly (blanks, line breaks and all); a
+// driver's device indices are not stable. Reading keeps any value the device layer can take,
+// also one the Preferences dialog does not list (its list then shows no selection): only what
+// no device could take (a buffer size or rate below 1, a buffer above the device layer's
+// largest, a channel below 1, a MIDI channel above 16, text where a number belongs) falls back
+// to the default of that key. The whole set-up is written with one replacement of the file.
 #pragma once
 
 #include <array>
@@ -17,10 +19,6 @@ inline constexpr const char* kMidiOff = "off";
 // The Preferences dialog's buffer sizes, in frames.
 inline constexpr std::array<const char*, 11> kBufferSizeOptions = {"32",  "64",   "96",   "128",  "192", "256",
                                                                    "512", "1024", "2048", "4096", "8192"};
-// The sampling rates a device can offer through the audio library. A JACK server may run at
-// another rate; a stored rate the device lacks gives way to the device's own when audio starts.
-inline constexpr std::array<int, 14> kSampleRateOptions = {4000,  5512,  8000,  9600,  11025, 16000,  22050,
-                                                           32000, 44100, 48000, 88200, 96000, 176400, 192000};
 
 // The host's device set-up, as the settings file and the Preferences dialog hold it.
 struct AppState

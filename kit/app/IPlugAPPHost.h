@@ -5,8 +5,8 @@
 // (DeviceChoice.h) and the audio thread's renderer (BlockRenderer.h); MIDI that arrives is
 // handed to the page through the plug-in's page-event queue. In no-device mode (mNoIO, or a
 // screenshot path) no device object, stream or MIDI port is ever made. Underruns the stream
-// reports are logged on standard error, once a second at most. Everything but the two
-// callbacks runs on the main thread.
+// reports (JACK and ALSA do; PulseAudio does not) are logged on standard error, once a second
+// at most. Everything but the two callbacks runs on the main thread.
 #pragma once
 
 #include "kit/app/AppDevices.h"
@@ -79,7 +79,8 @@ public:
   void ProbeMidiIO();
   // Opens the port of a direction by name; a port name that no port has becomes "off".
   bool SelectMIDIDevice(ERoute direction, const char* portName);
-  // Opens the stored devices (a missing one is replaced by the default device) and starts audio.
+  // Opens the stored devices (a missing one is replaced by the default device, a rate the
+  // devices lack by one they offer, and the replacement stored) and starts audio.
   bool TryToChangeAudio();
   // Ends any stream, sets 64-frame blocks and the rate, calls OnReset, opens and starts the
   // stream on the given devices (indices into GetAudioDevices()).

@@ -70,6 +70,7 @@ void SwellAppInstallGtk();
 // Runs the application on GTK (built with the GUI only) with the GTK backends of the window
 // layer and of the stub installed beforehand (InstallLinuxDesktop): gtk_init, the window
 // layer's style, the main menu, then the messages above around gtk_main; the two backends are
-// removed when it returns. SIGINT and SIGTERM end the
-// loop like a quit. Answers the process's exit status: 0, or 1 when no display could be opened.
+// removed when it returns. SIGINT, SIGTERM, SIGHUP and SIGQUIT end the loop like a quit (a
+// second SIGQUIT before the program has ended dumps core, as it does elsewhere). Answers the
+// process's exit status: 0, or 1 when no display could be opened.
 int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainMenu, int mainMenuRows);

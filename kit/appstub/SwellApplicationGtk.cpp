@@ -6,6 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -173,6 +176,7 @@ bool gTerminating = false;
 // A termination signal ends every loop, the nested ones of modal windows first, so that the
 // program ends as after Quit (the terminate message closes the main window, which keeps the
 // state). Dialogs the toolkit runs itself (message boxes, file panels) are answered as closed.
+// SIGHUP, which comes when the terminal the program was started from closes, counts as one.
 gboolean OnTerminateSignal(gpointer)
 {
   gTerminating = true;
@@ -185,6 +189,56 @@ gboolean OnTerminateSignal(gpointer)
   if (gtk_main_level() > 0)
     gtk_main_quit();
   return G_SOURCE_CONTINUE;
+}
+
+// SIGQUIT (Ctrl+\ in the terminal) ends the program as SIGTERM does, so that nothing the user
+// set is lost. Pressed again before the program has ended (a program that hangs), it does what
+// it does elsewhere: the process ends with a core dump. GLib has no source for SIGQUIT, so the
+// handler hands it to the main loop through a pipe.
+int gQuitPipe[2] = {-1, -1};
+volatile sig_atomic_t gQuitRequested = 0;
+
+void OnQuitSignal(int)
+{
+  if (gQuitRequested)
+  {
+    // Delivered, with its default action, once this handler returns.
+    signal(SIGQUIT, SIG_DFL);
+    raise(SIGQUIT);
+    return;
+  }
+  gQuitRequested = 1;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = write(gQuitPipe[1], &byte, 1);
+}
+
+gboolean OnQuitRequested(gint fd, GIOCondition, gpointer)
+{
+  char bytes[16];
+  while (read(fd, bytes, sizeof bytes) > 0)
+  {
+  }
+  return OnTerminateSignal(nullptr);
+}
+
+// The main loop's watch of SIGQUIT; 0 when no pipe can be made (the signal then keeps its
+// default action).
+guint WatchQuitSignal()
+{
+  if (gQuitPipe[0] < 0)
+  {
+    if (pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      return 0;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGQUIT, &action, nullptr);
+  }
+  gQuitRequested = 0;
+  return g_unix_fd_add(gQuitPipe[0], G_IO_IN, OnQuitRequested, nullptr);
 }
 } // namespace
 
@@ -207,8 +261,9 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
   SwellGtkAddStyle();
   SwellAppCreateMainMenu(mainMenu, mainMenuRows);
   gdk_event_handler_set(OnEvent, nullptr, nullptr);
-  g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr);
-  g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr);
+  const guint watches[] = {g_unix_signal_add(SIGINT, OnTerminateSignal, nullptr),
+                           g_unix_signal_add(SIGTERM, OnTerminateSignal, nullptr),
+                           g_unix_signal_add(SIGHUP, OnTerminateSignal, nullptr), WatchQuitSignal()};
 
   SWELLAppMain(kSwellAppMsgLoad, 0, 0);
   // A signal during loading (a message box shown there) ends the program before it launches.
@@ -218,6 +273,9 @@ int SWELLApplicationMain(int argc, char** argv, const SWELL_MenuGen_Entry* mainM
     gtk_main();
   }
   SWELLAppMain(kSwellAppMsgTerminate, 0, 0);
+  for (const guint watch : watches)
+    if (watch)
+      g_source_remove(watch);
 
   SwellAppSetBackend(nullptr);
   SwellSetBackend(nullptr);

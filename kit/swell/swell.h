@@ -134,3 +134,12 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
                               const char* file);
 UINT GetPrivateProfileInt(const char* section, const char* key, int def, const char* file);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+// Several keys, each written as WritePrivateProfileString writes it, in one replacement of the
+// file: they land together or not at all.
+struct SWELL_ProfileString
+{
+  const char* section;
+  const char* key;
+  const char* value;
+};
+BOOL SWELL_WritePrivateProfileStrings(const SWELL_ProfileString* strings, int count, const char* file);

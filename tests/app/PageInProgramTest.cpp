@@ -2,9 +2,9 @@
 // display and PulseAudio null sink (run-app-e2e.sh), the mouse is the X server's (XTest), and
 // what the page shows is read in the program's own web view by a GTK module loaded for the
 // test (PageProbe.cpp). The page must show a restored autosave's values, turning a knob must
-// reach the autosave file while the program runs, Browse... must open the file panel, and the
-// spectrum and scope must reach the page while the instrument sounds. Each of these needs the
-// program's idle timer running on its main loop.
+// reach the autosave file while the program runs and when its terminal closes right after,
+// Browse... must open the file panel, and the spectrum and scope must reach the page while the
+// instrument sounds. Each of these needs the program's idle timer running on its main loop.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -166,6 +166,25 @@ protected:
       kShowTimeout);
   }
 
+  // Drags the Volume knob, showing kRestoredVolume, upwards with the mouse until the page shows
+  // kDraggedVolume.
+  void TurnVolumeUp()
+  {
+    const Json volume = KnobShowing("Volume", kRestoredVolume);
+    ASSERT_EQ(volume["value"][0], kRestoredVolume) << volume.dump();
+    const int x = volume["view"][0].get<int>() + static_cast<int>(volume["value"][1].get<double>());
+    const int y = volume["view"][1].get<int>() + static_cast<int>(volume["value"][2].get<double>());
+    mInput.MoveTo(x, y);
+    mInput.Button(true);
+    for (int step = 1; step <= kDragSteps; ++step)
+      mInput.MoveTo(x, y - kDragPixels * step / kDragSteps);
+    mInput.Button(false);
+    const Json turned = KnobShowing("Volume", kDraggedVolume, kDragTolerance);
+    ASSERT_TRUE(IsNumberAt(turned["value"], 0)) << turned.dump();
+    EXPECT_NEAR(turned["value"][0].get<double>(), kDraggedVolume, kDragTolerance)
+      << "the knob did not follow the mouse";
+  }
+
   void Quit()
   {
     kill(mPid, SIGTERM);
@@ -187,21 +206,8 @@ TEST_F(PageInProgram, ARestoredAutosaveShowsAndATurnedKnobIsAutosavedWhileItRuns
   EXPECT_TRUE(IsNumberAt(root["value"], 0) &&
               std::abs(root["value"][0].get<double>() - kRestoredRoot) <= kShownTolerance)
     << root.dump();
-  const Json volume = KnobShowing("Volume", kRestoredVolume);
-  ASSERT_EQ(volume["value"][0], kRestoredVolume) << volume.dump();
-
-  // Drag the Volume knob upwards with the mouse.
-  const int x = volume["view"][0].get<int>() + static_cast<int>(volume["value"][1].get<double>());
-  const int y = volume["view"][1].get<int>() + static_cast<int>(volume["value"][2].get<double>());
-  mInput.MoveTo(x, y);
-  mInput.Button(true);
-  for (int step = 1; step <= kDragSteps; ++step)
-    mInput.MoveTo(x, y - kDragPixels * step / kDragSteps);
-  mInput.Button(false);
+  TurnVolumeUp();
   const auto released = Clock::now();
-  const Json turned = KnobShowing("Volume", kDraggedVolume, kDragTolerance);
-  ASSERT_TRUE(IsNumberAt(turned["value"], 0)) << turned.dump();
-  EXPECT_NEAR(turned["value"][0].get<double>(), kDraggedVolume, kDragTolerance) << "the knob did not follow the mouse";
 
   double saved = AutosavedValue(kVolume);
   while (std::abs(saved - kDraggedVolume) > kDragTolerance && Clock::now() - released < kFileTimeout)
@@ -213,6 +219,19 @@ TEST_F(PageInProgram, ARestoredAutosaveShowsAndATurnedKnobIsAutosavedWhileItRuns
               std::chrono::duration<double>(Clock::now() - released).count());
   EXPECT_NEAR(saved, kDraggedVolume, kDragTolerance) << "the turned knob did not reach the autosave in time";
   Quit();
+}
+
+// Closing the terminal the program was started from (SIGHUP) ends it as its Quit does: the
+// change just made is in the autosave, whether or not an autosave had come since.
+TEST_F(PageInProgram, ClosingItsTerminalKeepsTheLastChange)
+{
+  WriteAutosave({{kVolume, kRestoredVolume}});
+  StartProgram();
+  TurnVolumeUp();
+  kill(mPid, SIGHUP);
+  EXPECT_EQ(WaitForExit(mPid, kQuitTimeout), 0);
+  mPid = -1;
+  EXPECT_NEAR(AutosavedValue(kVolume), kDraggedVolume, kDragTolerance);
 }
 
 TEST_F(PageInProgram, BrowseOpensTheFilePanel)

@@ -1,7 +1,8 @@
 // ondavel-decode FILE [--out RAW]: decodes an audio file the way the instrument loads a sample,
 // prints "rate=<Hz> frames=<N>", and with --out writes the mono result as raw little-endian
-// float32. Exit status 1 when the file cannot be read as a file, does not decode or changes
-// while it is read, with a one-line message; 2 on bad arguments.
+// float32. --help prints the usage. Exit status 1 when the file cannot be read as a file, does
+// not decode or changes while it is read, with a one-line message; 2 on bad arguments, with a
+// line that says what is wrong and the usage.
 #include "instrument/sample/OndavelSample.h"
 
 #include <algorithm>
@@ -116,9 +117,20 @@ int DecodeFile(const char* path, std::vector<float>& mono, double& rate)
   return 0;
 }
 
-int Usage()
+constexpr const char* kUsage =
+  "usage: ondavel-decode FILE [--out RAW]\n"
+  "       ondavel-decode --help\n"
+  "\n"
+  "Decodes an audio file (WAV, AIFF, AIFF-C, FLAC, MP3) as the instrument loads a sample, mixed\n"
+  "to mono, and prints \"rate=<Hz> frames=<N>\".\n"
+  "\n"
+  "  --out RAW   also writes the decoded samples as little-endian float32\n"
+  "\n"
+  "Exit status 1 when the file cannot be read or decoded, 2 on bad arguments.\n";
+
+int BadArguments(const std::string& reason)
 {
-  std::fprintf(stderr, "usage: ondavel-decode FILE [--out RAW]\n");
+  std::fprintf(stderr, "ondavel-decode: %s\n%s", reason.c_str(), kUsage);
   return kExitUsage;
 }
 
@@ -129,16 +141,28 @@ int main(int argc, char** argv)
   const char* input = nullptr;
   const char* output = nullptr;
   for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0)
+    {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  for (int i = 1; i < argc; ++i)
   {
-    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc && output == nullptr)
+    if (std::strcmp(argv[i], "--out") == 0)
+    {
+      if (i + 1 >= argc || output != nullptr)
+        return BadArguments(i + 1 >= argc ? "option '--out' needs a value" : "--out given twice");
       output = argv[++i];
-    else if (argv[i][0] != '-' && input == nullptr)
-      input = argv[i];
+    }
+    else if (argv[i][0] == '-')
+      return BadArguments(std::string("unknown option '") + argv[i] + "'");
+    else if (input != nullptr)
+      return BadArguments("more than one FILE given");
     else
-      return Usage();
+      input = argv[i];
   }
   if (input == nullptr)
-    return Usage();
+    return BadArguments("no FILE given");
 
   std::vector<float> mono;
   double rate = 0.0;

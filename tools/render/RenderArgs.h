@@ -41,7 +41,12 @@ struct RenderArgs
   std::string state;
   std::string rawOut;
   std::string wavOut;
+  bool help = false; // --help: nothing else is looked at
 };
 
 // Parses argv; on failure returns false with a one-line reason in `error`.
 bool ParseRenderArgs(int argc, const char* const* argv, RenderArgs& args, std::string& error);
+
+// The tool's usage: its options, and every parameter with its index, name, range and unit, from
+// the instrument's parameter table.
+std::string RenderUsage();

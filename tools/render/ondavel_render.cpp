@@ -1,5 +1,6 @@
 // ondavel-render --rate R --block B --frames N [--param INDEX=VALUE]... [--change FRAME:WHAT]...
 //                [--sample FILE] [--state FILE] (--out RAW | --wav FILE)
+// ondavel-render --help
 //
 // Runs the instrument headless, as a wrapper would: made through MakePlug, defaults applied,
 // OnReset at R, the state file restored, the sample published, each --param set as the page
@@ -7,7 +8,9 @@
 // last one shorter. A --change applies before the block that starts at FRAME: INDEX=VALUE,
 // rate=HZ (OnReset at the new rate), sample=FILE, outputs=K (connected output channels).
 // --out writes raw little-endian float64, L and R interleaved; --wav a 32-bit float WAV file.
-// Exit status 2 with a one-line message on bad arguments, 1 when the output cannot be written.
+// --help prints the usage, with every parameter's index, name, range and unit. Exit status 2 with
+// a one-line message on bad arguments (followed by the usage) or unreadable inputs, 1 when the
+// output cannot be written.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -129,7 +132,16 @@ int main(int argc, char** argv)
   RenderArgs args;
   std::string error;
   if (!ParseRenderArgs(argc, argv, args, error))
-    return Fail(kExitUsage, error);
+  {
+    Fail(kExitUsage, error);
+    std::fputs(RenderUsage().c_str(), stderr);
+    return kExitUsage;
+  }
+  if (args.help)
+  {
+    std::fputs(RenderUsage().c_str(), stdout);
+    return 0;
+  }
   const bool wav = !args.wavOut.empty();
   if (wav && args.frames > (INT64_C(0xFFFFFFFF) - kWavHeaderBytes) / (kChannels * kWavFloatBytes))
     return Fail(kExitUsage, "too many frames for a WAV file");

@@ -1,6 +1,7 @@
 // Start-up without devices ("--no-io", or a screenshot path): the driver type, MIDI and audio
 // steps return early, so no device object, port or stream is made, no reset happens, and the
-// settings file keeps every name it held.
+// settings file keeps every name and value it held, also those the Preferences dialog does not
+// list.
 #include "HostFixture.h"
 
 namespace apphosttest
@@ -10,7 +11,7 @@ namespace
 
 constexpr const char* kStoredSettings =
   "[audio]\ndriver=PulseAudio\nindev=No Such Input\noutdev=No Such Output\nin1=1\nin2=2\nout1=1\nout2=2\n"
-  "sr=48000\nbuffer=256\n[midi]\nindev=Keys:Keys MIDI 1\noutdev=Gone Port\ninchan=0\noutchan=0\n";
+  "sr=47000\nbuffer=1000\n[midi]\nindev=Keys:Keys MIDI 1\noutdev=Gone Port\ninchan=0\noutchan=0\n";
 
 struct NoDeviceCase
 {

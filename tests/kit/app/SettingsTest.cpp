@@ -121,9 +121,10 @@ TEST_F(HostTest, MissingDevicesGiveWayToTheDefaultsAndMissingPortsToOff)
   EXPECT_TRUE(mUi->mMessageBoxes.empty());
 }
 
-// Values the Preferences dialog would never write: each falls back to its default, so that a
-// hand-edited file cannot ask for a gigantic buffer or a rate no device has.
-TEST_F(HostTest, SettingsValuesTheDialogDoesNotOfferFallBackToTheDefaults)
+// Values the Preferences dialog does not list are kept, as long as the device layer can take
+// them; what no device could take falls back to the default. A rate the device lacks gives way to
+// one it offers when the stream opens.
+TEST_F(HostTest, SettingsValuesOutsideTheDialogsListsAreKeptWithinWhatDevicesTake)
 {
   struct Case
   {
@@ -131,20 +132,22 @@ TEST_F(HostTest, SettingsValuesTheDialogDoesNotOfferFallBackToTheDefaults)
     int buffer, rate, outL, outR, midiInChan;
   };
   const Case kCases[] = {
+    {"buffer=1000", 1000, 44100, 1, 2, 0},
+    {"buffer=100", 100, 44100, 1, 2, 0},
+    {"buffer=96", 96, 44100, 1, 2, 0},
+    {"buffer=65536", 65536, 44100, 1, 2, 0},
+    {"buffer=65537", 512, 44100, 1, 2, 0},
     {"buffer=100000000", 512, 44100, 1, 2, 0},
-    {"buffer=100", 512, 44100, 1, 2, 0},
     {"buffer=0", 512, 44100, 1, 2, 0},
     {"buffer=-512", 512, 44100, 1, 2, 0},
     {"buffer=512abc", 512, 44100, 1, 2, 0},
     {"buffer=0x400", 512, 44100, 1, 2, 0},
     {"buffer=4294967808", 512, 44100, 1, 2, 0},
     {"buffer=", 512, 44100, 1, 2, 0},
-    {"buffer=96", 96, 44100, 1, 2, 0},
-    {"sr=1", 512, 44100, 1, 2, 0},
-    {"sr=44101", 512, 44100, 1, 2, 0},
-    {"sr=1000000000", 512, 44100, 1, 2, 0},
-    {"sr=48000.5", 512, 44100, 1, 2, 0},
     {"sr=48000", 512, 48000, 1, 2, 0},
+    {"sr=47000", 512, 48000, 1, 2, 0}, // the device offers 44100 and 48000, and prefers 48000
+    {"sr=0", 512, 44100, 1, 2, 0},
+    {"sr=48000.5", 512, 44100, 1, 2, 0},
     {"out1=0", 512, 44100, 1, 2, 0},
     {"out1=3", 512, 44100, 1, 2, 0}, // the device has two outputs
     {"out2=99999", 512, 44100, 1, 2, 0},
@@ -162,6 +165,7 @@ TEST_F(HostTest, SettingsValuesTheDialogDoesNotOfferFallBackToTheDefaults)
     const auto& stream = mDevices->mStreamsOpened[0];
     EXPECT_EQ(stream.mBufferFrames, c.buffer) << c.line;
     EXPECT_EQ(stream.mSetup.mSampleRate, c.rate) << c.line;
+    EXPECT_EQ(Setting("audio", "buffer"), std::to_string(c.buffer)) << c.line;
     EXPECT_EQ(host.GetState().mAudioOutChanL, c.outL) << c.line;
     EXPECT_EQ(host.GetState().mAudioOutChanR, c.outR) << c.line;
     EXPECT_EQ(host.GetState().mMidiInChan, c.midiInChan) << c.line;

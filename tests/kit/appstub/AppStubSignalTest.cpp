@@ -1,11 +1,13 @@
 // A termination signal while modal windows run inside each other (a dialog of the window layer,
 // a message box in it, a file panel in that) ends every loop: each returns as if closed, the
 // main loop ends, the terminate message still comes and the stub answers 0. A signal while a
-// message box shows during loading ends the program before it launches. This test program is
-// the program: it defines SWELLAppMain itself.
+// message box shows during loading ends the program before it launches. SIGHUP and SIGQUIT end
+// the program as SIGTERM and SIGINT do; a second SIGQUIT before it has ended dumps core. This
+// test program is the program: it defines SWELLAppMain itself.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
@@ -24,9 +26,12 @@ const SWELL_MenuGen_Entry kMainMenu[] = {
 enum class Scenario
 {
   kNestedModals,
-  kBoxWhileLoading
+  kBoxWhileLoading,
+  kSignalOnceLaunched
 };
 Scenario gScenario = Scenario::kNestedModals;
+int gSignal = 0;
+int gSignalTimes = 0;
 
 std::vector<int> gMessages;
 std::vector<std::string> gEvents; // what each modal window answered, innermost first
@@ -102,6 +107,9 @@ extern "C" INT_PTR SWELLAppMain(int msg, INT_PTR, INT_PTR)
     g_timeout_add(50, SignalOnceShown, GSIZE_TO_POINTER(GTK_TYPE_MESSAGE_DIALOG));
     gEvents.push_back(MessageBox(nullptr, "Loading", "Test", MB_OK) == IDOK ? "box closed" : "box answered");
   }
+  if (msg == kSwellAppMsgLaunched && gScenario == Scenario::kSignalOnceLaunched)
+    for (int i = 0; i < gSignalTimes; ++i)
+      raise(gSignal); // to this thread, so each is handled before the next is sent
   if (msg == kSwellAppMsgLaunched && gScenario == Scenario::kNestedModals)
   {
     const INT_PTR result =
@@ -144,4 +152,61 @@ TEST(AppStubSignal, TerminateWhileLoadingEndsBeforeLaunch)
   ASSERT_EQ(SWELLApplicationMain(1, argv, kMainMenu, 2), 0);
   EXPECT_EQ(gMessages, (std::vector<int>{kSwellAppMsgLoad, kSwellAppMsgTerminate}));
   EXPECT_EQ(gEvents, std::vector<std::string>{"box closed"});
+}
+
+namespace
+{
+// Runs the program, which signals itself `times` over once it has launched; exits with status 0
+// when it ended as after a quit.
+[[noreturn]] void RunSignalledOnceLaunched(int signal, int times)
+{
+  char name[] = "signal-test";
+  char* argv[] = {name, nullptr};
+  gScenario = Scenario::kSignalOnceLaunched;
+  gSignal = signal;
+  gSignalTimes = times;
+  gMessages.clear();
+  SwellAppInstallGtk();
+  const int status = SWELLApplicationMain(1, argv, kMainMenu, 2);
+  const bool quit = gMessages == std::vector<int>{kSwellAppMsgLoad, kSwellAppMsgLaunched, kSwellAppMsgTerminate};
+  std::exit(status == 0 && quit ? 0 : 1);
+}
+
+// The same, leaving no core file behind if it dumps core.
+[[noreturn]] void RunWithoutCoreFile(int signal, int times)
+{
+  const rlimit noCoreFile{0, 0};
+  setrlimit(RLIMIT_CORE, &noCoreFile);
+  RunSignalledOnceLaunched(signal, times);
+}
+
+struct SignalCase
+{
+  const char* name;
+  int signal;
+};
+
+class AppStubSignalEnd : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+// Closing the terminal the program runs in (SIGHUP), Ctrl+C, Ctrl+\ and a plain kill each end it
+// as its Quit does, which keeps what the user set.
+TEST_P(AppStubSignalEnd, EndsTheProgramAsAQuit)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunSignalledOnceLaunched(GetParam().signal, 1), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppStubSignalEnd,
+                         ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Int", SIGINT},
+                                           SignalCase{"Hup", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+} // namespace
+
+// A program that does not end on the first Ctrl+\ can still be made to dump core with a second.
+TEST(AppStubSignal, ASecondQuitBeforeTheEndDumpsCore)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunWithoutCoreFile(SIGQUIT, 2), ::testing::KilledBySignal(SIGQUIT), "");
 }

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -185,13 +187,94 @@ TEST_F(CocoaTest, UserDefaultsKeepBytesInTheirFile)
   ASSERT_TRUE(defaults.SetObject({7}, "key"));
   EXPECT_EQ(defaults.DataForKey("key"), cocoa::Data{7});
   EXPECT_EQ(defaults.DataForKey("other"), cocoa::Data{9});
+  for (const auto& entry : fs::directory_iterator(folder / "app"))
+    EXPECT_TRUE(entry.path() == file || entry.path() == file + ".lock") << "no temporary file stays behind";
+}
 
-  std::ofstream(file) << "{damaged";
-  EXPECT_FALSE(defaults.DataForKey("key"));
-  ASSERT_TRUE(defaults.SetObject({1}, "key"));
-  EXPECT_EQ(defaults.DataForKey("key"), cocoa::Data{1});
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "app"), fs::directory_iterator()), 1)
-    << "no temporary file stays behind";
+// A store that cannot be read as a store reads as empty, and is moved aside whole, never
+// written over, before the next entry begins a new one.
+TEST_F(CocoaTest, UserDefaultsKeepADamagedStoreAside)
+{
+  constexpr int kNesting = 100000;
+  struct Case
+  {
+    const char* what;
+    std::function<void(const std::string& file)> damage;
+  };
+  const Case kCases[] = {
+    {"one byte changed",
+     [](const std::string& file) {
+       cocoa::UserDefaults defaults(file);
+       for (int i = 0; i < 20; ++i)
+         ASSERT_TRUE(defaults.SetObject({static_cast<unsigned char>(i)}, "/samples/" + std::to_string(i) + ".wav"));
+       std::fstream store(file, std::ios::in | std::ios::out | std::ios::binary);
+       store.seekp(1);
+       store.put('#');
+     }},
+    {"not an object", [](const std::string& file) { std::ofstream(file) << "[1, 2]"; }},
+    {"nested 100,000 deep",
+     [](const std::string& file) {
+       std::ofstream(file) << "{\"deep\":" << std::string(kNesting, '[') << std::string(kNesting, ']') << "}";
+     }},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.what);
+    const fs::path place = folder / c.what;
+    fs::create_directories(place);
+    const std::string file = (place / "user-defaults.json").string();
+    c.damage(file);
+    std::stringstream damaged;
+    damaged << std::ifstream(file, std::ios::binary).rdbuf();
+
+    cocoa::UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.DataForKey("/samples/0.wav"));
+    std::stringstream untouched;
+    untouched << std::ifstream(file, std::ios::binary).rdbuf();
+    EXPECT_EQ(untouched.str(), damaged.str()) << "reading changes nothing";
+
+    ASSERT_TRUE(defaults.SetObject({1}, "new"));
+    EXPECT_EQ(defaults.DataForKey("new"), cocoa::Data{1});
+    std::stringstream aside;
+    aside << std::ifstream(file + ".damaged-1", std::ios::binary).rdbuf();
+    EXPECT_EQ(aside.str(), damaged.str());
+  }
+}
+
+// Processes that remember files at the same time keep every entry of each other.
+TEST_F(CocoaTest, UserDefaultsOfProcessesStoringAtOnceAreAllKept)
+{
+  constexpr int kProcesses = 2;
+  constexpr int kKeysEach = 100;
+  const std::string file = (folder / "user-defaults.json").string();
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p)
+  {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+      cocoa::UserDefaults defaults(file);
+      bool stored = true;
+      for (int k = 0; k < kKeysEach; ++k)
+        stored &= defaults.SetObject({static_cast<unsigned char>(p)}, std::to_string(p) + "/" + std::to_string(k));
+      _exit(stored ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children)
+  {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  cocoa::UserDefaults defaults(file);
+  int kept = 0;
+  for (int p = 0; p < kProcesses; ++p)
+    for (int k = 0; k < kKeysEach; ++k)
+      kept +=
+        defaults.DataForKey(std::to_string(p) + "/" + std::to_string(k)) == cocoa::Data{static_cast<unsigned char>(p)};
+  EXPECT_EQ(kept, kProcesses * kKeysEach);
 }
 
 // Keys are bytes: paths that are not UTF-8 are stored and told apart from their look-alikes,

@@ -86,6 +86,25 @@ TEST_F(SwellIniTest, ReadsCutToTheBufferAndFallBackToTheDefault)
   EXPECT_EQ(Contents(), "; kept comment\n[audio]\n  outdev = Speakers  \nbuffer=256\n\n[midi]\nchan=3\n");
 }
 
+// Values come back exactly as written; values written as they are, as every file so far holds
+// them, read as they always did.
+TEST_F(SwellIniTest, ValuesComeBackExactlyAndPlainLinesReadAsBefore)
+{
+  for (const std::string value : {" edge blanks ", "line\nbreak", "\"quoted\"", "a\\\"b", "\\", "\"", "\t", ""})
+  {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(WritePrivateProfileString("audio", "outdev", value.c_str(), mFile.c_str()));
+    EXPECT_EQ(Get("audio", "outdev"), value);
+  }
+  WriteRaw("[audio]\na=C:\\new\\\nb=\"half\nc =  Speakers \t\nd=say \"hi\"\n");
+  EXPECT_EQ(Get("audio", "a"), "C:\\new\\");
+  EXPECT_EQ(Get("audio", "b"), "\"half");
+  EXPECT_EQ(Get("audio", "c"), "Speakers");
+  EXPECT_EQ(Get("audio", "d"), "say \"hi\"");
+  ASSERT_TRUE(WritePrivateProfileString("audio", "e", "plain text", mFile.c_str()));
+  EXPECT_EQ(Contents(), "[audio]\na=C:\\new\\\nb=\"half\nc =  Speakers \t\nd=say \"hi\"\ne=plain text\n");
+}
+
 TEST_F(SwellIniTest, NullValueRemovesAKeyAndNullKeyASection)
 {
   WriteRaw("[audio]\na=1\nb=2\n[midi]\nc=3\n");
