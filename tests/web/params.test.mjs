@@ -3,9 +3,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { buildParams, Param } from '../../resources/web/js/params.js';
-import { Section } from '../../resources/web/js/paramNames.js';
+import { readFileSync } from 'node:fs';
+import { Section, kChordSemitones } from '../../resources/web/js/paramNames.js';
 import { encodeUIState, decodeUIState, defaultUIState } from '../../resources/web/js/uistate.js';
 import { description } from './support/payloads.mjs';
+import { kWordsFixture } from './support/paths.mjs';
 
 const params = buildParams(description());
 const byName = (name) => params.find((p) => p.name === name);
@@ -93,4 +95,16 @@ test('the page state survives its text, stays compact and refuses foreign text',
   assert.ok(long.length < 1024, `a long name is cut: ${long.length}`);
   for (const text of ['', '{', '[]', '{"v":2}', 'null']) assert.equal(decodeUIState(text), null, text);
   assert.deepEqual(decodeUIState('{"v":1,"vis":"yes"}'), defaultUIState());
+});
+
+test('the page shows each parameter with the instrument\'s unit and value texts, and plays its chords', () => {
+  const words = JSON.parse(readFileSync(kWordsFixture, 'utf8'));
+  assert.equal(words.params.length, params.length);
+  for (const [i, expected] of words.params.entries()) {
+    const p = params[i];
+    assert.equal(p.name, expected.name);
+    assert.equal(p.unit, expected.unit, `${p.name}: unit`);
+    assert.deepEqual(p.texts ?? [], expected.texts, `${p.name}: value texts`);
+  }
+  assert.deepEqual(kChordSemitones, words.chordIntervals);
 });
