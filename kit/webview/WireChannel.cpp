@@ -1,5 +1,6 @@
 #include "kit/webview/WireChannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +13,10 @@ namespace
 {
 
 constexpr size_t kLengthBytes = 4;
+constexpr size_t kHeaderBytes = kLengthBytes + 1;
 constexpr size_t kReadChunk = 65536;
+// A frame at least this long leaves the receive buffer as it is, instead of being copied out.
+constexpr size_t kTakeWholeBytes = kReadChunk;
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -56,7 +60,7 @@ bool WireReader::Take(size_t n)
   return mOk;
 }
 
-std::string WireReader::Text()
+std::string_view WireReader::TextView()
 {
   if (!Take(kLengthBytes))
     return {};
@@ -64,9 +68,29 @@ std::string WireReader::Text()
   mPos += kLengthBytes;
   if (!Take(length))
     return {};
-  std::string text = mBytes.substr(mPos, length);
+  const std::string_view text(mBytes.data() + mPos, length);
   mPos += length;
   return text;
+}
+
+std::string WireReader::Text() { return std::string(TextView()); }
+
+size_t WireReader::Count(size_t entryBytes, size_t most)
+{
+  const int32_t count = Int();
+  if (count < 0 || static_cast<size_t>(count) > most ||
+      static_cast<size_t>(count) > (mBytes.size() - mPos) / std::max<size_t>(entryBytes, 1))
+    mOk = false;
+  return mOk ? static_cast<size_t>(count) : 0;
+}
+
+std::string WireReader::Extract(std::string&& bytes, std::string_view field)
+{
+  const size_t start = static_cast<size_t>(field.data() - bytes.data());
+  const size_t length = field.size();
+  bytes.erase(0, start);
+  bytes.resize(length);
+  return std::move(bytes);
 }
 
 int32_t WireReader::Int()
@@ -157,23 +181,71 @@ void WireChannel::FlushAll()
   }
 }
 
-void WireChannel::Receive()
+size_t WireChannel::MissingFromFrontFrame() const
+{
+  const size_t waiting = mIn.size() - mInRead;
+  if (waiting < kLengthBytes)
+    return 0;
+  const uint32_t length = GetU32(mIn.data() + mInRead);
+  if (length == 0 || length > kMaxFrameBytes || waiting - kLengthBytes >= length)
+    return 0;
+  return kLengthBytes + length - waiting;
+}
+
+bool WireChannel::Receive()
 {
   char chunk[kReadChunk];
-  while (mFd >= 0)
+  size_t budget = kMaxReceiveBytes;
+  while (mFd >= 0 && budget > 0)
   {
-    const ssize_t got = recv(mFd, chunk, sizeof chunk, 0);
+    // What was taken goes once it is at least half the buffer, so each byte moves at most once
+    // on average: consuming stays linear however the frames are cut.
+    if (mInRead > 0 && mInRead >= mIn.size() / 2)
+    {
+      mIn.erase(0, mInRead);
+      mInRead = 0;
+    }
+    const size_t missing = MissingFromFrontFrame();
+    if (missing == 0 && mIn.size() - mInRead >= kMaxReceiveBytes)
+      return true;
+    ssize_t got = 0;
+    if (missing > kReadChunk)
+    {
+      // A large frame on its way is read up to its end straight into room made for all of it,
+      // so that it arrives in one piece at the front of the buffer, ready to be taken whole.
+      if (mInRead > 0)
+      {
+        mIn.erase(0, mInRead);
+        mInRead = 0;
+      }
+      mIn.reserve(mIn.size() + missing);
+      const size_t old = mIn.size();
+      const size_t want = std::min(budget, missing);
+      mIn.resize(old + want);
+      got = recv(mFd, mIn.data() + old, want, 0);
+      mIn.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+      // Whole: taken before anything after it is read, which would move it.
+      if (got == static_cast<ssize_t>(missing))
+        return true;
+    }
+    else
+    {
+      got = recv(mFd, chunk, std::min(budget, sizeof chunk), 0);
+      if (got > 0)
+        mIn.append(chunk, static_cast<size_t>(got));
+    }
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      return;
+      return false;
     if (got <= 0)
     {
       Close();
-      return;
+      return false;
     }
-    mIn.append(chunk, static_cast<size_t>(got));
+    budget -= static_cast<size_t>(got);
   }
+  return mFd >= 0;
 }
 
 std::optional<WireFrame> WireChannel::Next()
@@ -193,12 +265,21 @@ std::optional<WireFrame> WireChannel::Next()
     return std::nullopt;
   WireFrame frame;
   frame.type = static_cast<uint8_t>(mIn[mInRead + kLengthBytes]);
-  frame.payload = mIn.substr(mInRead + kLengthBytes + 1, length - 1);
-  mInRead += kLengthBytes + length;
-  // Drops what was read once it is worth the copy.
-  if (mInRead == mIn.size() || mInRead > kReadChunk)
+  const size_t end = mInRead + kLengthBytes + length;
+  if (mInRead == 0 && length - 1 >= kTakeWholeBytes)
   {
-    mIn.erase(0, mInRead);
+    std::string later(mIn, end);
+    mIn.resize(end);
+    mIn.erase(0, kHeaderBytes);
+    frame.payload = std::move(mIn);
+    mIn = std::move(later);
+    return frame;
+  }
+  frame.payload.assign(mIn, mInRead + kHeaderBytes, length - 1);
+  mInRead = end;
+  if (mInRead == mIn.size())
+  {
+    mIn.clear();
     mInRead = 0;
   }
   return frame;
