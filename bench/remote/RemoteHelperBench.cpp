@@ -5,6 +5,8 @@
 //   flood    loads the page, then writes small page messages without pause and never answers
 //   message  loads the page, then sends one page message of 64 MiB (a sample as base64)
 //   panel    loads the page, then answers the first panel request with 64 MiB of empty paths
+// and one case measures the channel alone:
+//   channel  16, 32 and 64 MiB of small frames written by a thread and taken by the reader
 //
 //   bench_remote_helper [CASE...]
 #include "kit/cocoa/CocoaPanels.h"
@@ -25,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -175,9 +178,9 @@ int RunHostCase(const std::string& kind, const char* self)
     if (kind == "panel" && !editor.IsLoading() && !panelAsked)
     {
       panelAsked = true;
-      cocoa::OpenPanel panel;
-      const bool chosen = panel.RunModal() == cocoa::kModalResponseOK;
-      outcome = chosen ? "the answer gave a path" : "the answer was refused";
+      cocoa::OpenPanel().BeginSheetModalForWindow(backend, [&](std::vector<cocoa::URL> urls) {
+        outcome = urls.empty() ? "the answer was refused" : "the answer gave a path";
+      });
     }
     longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     if (backend->HelperGone())
@@ -190,7 +193,7 @@ int RunHostCase(const std::string& kind, const char* self)
       outcome = "the message arrived (" + std::to_string(editor.received >> 20) + " MiB of data)";
       break;
     }
-    if (panelAsked)
+    if (panelAsked && outcome.rfind("the answer", 0) == 0)
       break;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -200,6 +203,41 @@ int RunHostCase(const std::string& kind, const char* self)
   return 0;
 }
 
+// The reader alone: frames of 14 bytes, written by a thread as fast as the reader takes them.
+void MeasureChannel()
+{
+  const std::string frame = Frame(remote::kScriptMessage, "0123456789");
+  for (const size_t mebibytes : {16, 32, 64})
+  {
+    int ends[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+    const size_t frames = (mebibytes << 20) / frame.size();
+    std::thread writer([&, fd = ends[1]] {
+      std::string burst;
+      for (int i = 0; i < 4096; ++i)
+        burst += frame;
+      for (size_t sent = 0; sent < frames; sent += 4096)
+        WriteAll(fd, burst);
+      close(fd);
+    });
+    iplug::WireChannel reader(ends[0]);
+    const Clock::time_point start = Clock::now();
+    size_t taken = 0;
+    while (reader.IsOpen())
+    {
+      reader.Wait(100);
+      reader.Receive();
+      while (reader.Next())
+        ++taken;
+    }
+    while (reader.Next())
+      ++taken;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    writer.join();
+    std::printf("channel  %2zu MiB of small frames taken in %.3f s (%zu frames)\n", mebibytes, seconds, taken);
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,10 +245,10 @@ int main(int argc, char** argv)
   if (argc == 3 && std::strcmp(argv[1], "--fake-helper") == 0)
     return RunFakeHelper(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--host") == 0)
-    return RunHostCase(argv[2], "/proc/self/exe");
+    return std::strcmp(argv[2], "channel") == 0 ? (MeasureChannel(), 0) : RunHostCase(argv[2], "/proc/self/exe");
   std::vector<std::string> kinds(argv + 1, argv + argc);
   if (kinds.empty())
-    kinds = {"flood", "message", "panel"};
+    kinds = {"flood", "message", "panel", "channel"};
   // Each case in a process of its own, so that its peak memory is its own.
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
