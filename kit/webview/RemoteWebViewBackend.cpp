@@ -175,7 +175,8 @@ void RemoteWebViewBackend::Pump()
     std::optional<WireFrame> frame = mChannel.Next();
     if (!frame)
       break;
-    if (!Deliver(std::move(*frame)))
+    // Delivering may find the helper gone (an answer it no longer reads): nothing after counts.
+    if (!Deliver(std::move(*frame)) || mGone)
       return;
   }
   const bool framesLeft = delivered == kMaxFramesPerPump;

@@ -15,7 +15,12 @@ namespace
 constexpr size_t kLengthBytes = 4;
 constexpr size_t kHeaderBytes = kLengthBytes + 1;
 constexpr size_t kReadChunk = 65536;
-// A frame at least this long leaves the receive buffer as it is, instead of being copied out.
+// The receive buffer of a large frame grows to at most this many times what has arrived (the
+// most a frame may make its reader allocate, as for the lists it holds): its few moves copy
+// about a seventh of the frame in all.
+constexpr size_t kRoomGrowth = 8;
+// A frame longer than this is gathered alone at the front of the receive buffer, and leaves it
+// as its payload instead of being copied out.
 constexpr size_t kTakeWholeBytes = kReadChunk;
 
 void PutU32(std::string& out, uint32_t value)
@@ -181,13 +186,13 @@ void WireChannel::FlushAll()
   }
 }
 
-size_t WireChannel::MissingFromFrontFrame() const
+size_t WireChannel::MissingFromLargeFrontFrame() const
 {
   const size_t waiting = mIn.size() - mInRead;
   if (waiting < kLengthBytes)
     return 0;
   const uint32_t length = GetU32(mIn.data() + mInRead);
-  if (length == 0 || length > kMaxFrameBytes || waiting - kLengthBytes >= length)
+  if (length <= kTakeWholeBytes || length > kMaxFrameBytes || waiting - kLengthBytes >= length)
     return 0;
   return kLengthBytes + length - waiting;
 }
@@ -205,35 +210,31 @@ bool WireChannel::Receive()
       mIn.erase(0, mInRead);
       mInRead = 0;
     }
-    const size_t missing = MissingFromFrontFrame();
+    const size_t missing = MissingFromLargeFrontFrame();
     if (missing == 0 && mIn.size() - mInRead >= kMaxReceiveBytes)
       return true;
-    ssize_t got = 0;
-    if (missing > kReadChunk)
+    if (missing > 0)
     {
-      // A large frame on its way is read up to its end straight into room made for all of it,
-      // so that it arrives in one piece at the front of the buffer, ready to be taken whole.
+      // A large frame on its way is gathered at the front of the buffer, ready to be taken
+      // whole, in room that grows with what has arrived, never to what its length only claims.
       if (mInRead > 0)
       {
         mIn.erase(0, mInRead);
         mInRead = 0;
       }
-      mIn.reserve(mIn.size() + missing);
-      const size_t old = mIn.size();
-      const size_t want = std::min(budget, missing);
-      mIn.resize(old + want);
-      got = recv(mFd, mIn.data() + old, want, 0);
-      mIn.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-      // Whole: taken before anything after it is read, which would move it.
-      if (got == static_cast<ssize_t>(missing))
-        return true;
+      if (mIn.capacity() - mIn.size() < std::min(missing, kReadChunk))
+      {
+        // Exactly that room: the string's own growth would round it up to twice its capacity.
+        std::string larger;
+        larger.reserve(std::min(mIn.size() + missing, kRoomGrowth * std::max(mIn.size(), kReadChunk)));
+        larger.append(mIn);
+        mIn.swap(larger);
+      }
     }
-    else
-    {
-      got = recv(mFd, chunk, std::min(budget, sizeof chunk), 0);
-      if (got > 0)
-        mIn.append(chunk, static_cast<size_t>(got));
-    }
+    // Up to the large frame's end at most, so that nothing after it moves it.
+    const ssize_t got = recv(mFd, chunk, std::min({budget, sizeof chunk, missing > 0 ? missing : sizeof chunk}), 0);
+    if (got > 0)
+      mIn.append(chunk, static_cast<size_t>(got));
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -244,6 +245,9 @@ bool WireChannel::Receive()
       return false;
     }
     budget -= static_cast<size_t>(got);
+    // A large frame that is whole is taken before anything after it is read.
+    if (missing > 0 && static_cast<size_t>(got) == missing)
+      return true;
   }
   return mFd >= 0;
 }
@@ -266,7 +270,7 @@ std::optional<WireFrame> WireChannel::Next()
   WireFrame frame;
   frame.type = static_cast<uint8_t>(mIn[mInRead + kLengthBytes]);
   const size_t end = mInRead + kLengthBytes + length;
-  if (mInRead == 0 && length - 1 >= kTakeWholeBytes)
+  if (mInRead == 0 && length > kTakeWholeBytes)
   {
     std::string later(mIn, end);
     mIn.resize(end);

@@ -111,9 +111,9 @@ public:
   bool Wait(int timeoutMs);
 
 private:
-  // The bytes still missing from the frame at the front of what was received; 0 when it is
-  // whole or its length has not arrived (or is one no side may send).
-  size_t MissingFromFrontFrame() const;
+  // The bytes still missing from a large frame at the front of what was received; 0 when that
+  // frame is small or whole, or its length has not arrived (or is one no side may send).
+  size_t MissingFromLargeFrontFrame() const;
 
   int mFd;
   std::string mOut;

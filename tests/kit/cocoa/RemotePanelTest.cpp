@@ -67,7 +67,8 @@ struct EditorChannel
     {
       server = std::make_unique<iplug::RemoteWebViewServer>(ends[1], iplug::WebViewBackendFactory(), nullptr);
       panelServer = std::make_unique<cocoa::RemotePanelServer>(*server, helperPanels);
-      server->SetRequestHandler([this](uint8_t type, const std::string& payload) { panelServer->Serve(type, payload); });
+      server->SetRequestHandler(
+        [this](uint8_t type, const std::string& payload) { panelServer->Serve(type, payload); });
       helperPanels.holdRequests = true;
     }
     cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());

@@ -3,6 +3,7 @@
 // fields and lists that do not fit are refused, a peer that stops reading never blocks the
 // writer, and one that writes without pause gets a bounded read per call.
 #include "kit/webview/WireChannel.h"
+#include "tests/support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,23 @@ TEST(WireChannel, APeerThatWritesWithoutPauseGetsABoundedReadPerCall)
   }
   writer.join();
   EXPECT_EQ(received, kFrames);
+}
+
+TEST(WireChannel, ALengthAloneMakesTheReaderSetAsideNothingLarge)
+{
+  Pair pair;
+  // The first bytes of the largest frame (they fit the socket); the rest never comes.
+  const std::string bytes = WireWriter().Int(static_cast<int32_t>(WireChannel::kMaxFrameBytes)).Bytes() +
+                            Frame(7, std::string(100000, 'x')).substr(4);
+  pair.Raw(bytes);
+  test_support::CountAllocations allocations;
+  pair.near->Receive();
+  pair.near->Receive();
+  const size_t allocated = allocations.Bytes();
+  allocations.Stop();
+  EXPECT_FALSE(pair.near->Next());
+  EXPECT_TRUE(pair.near->IsOpen());
+  EXPECT_LE(allocated, 8 * bytes.size() + 65536);
 }
 
 TEST(WireChannel, APeerThatStopsReadingNeverBlocksTheWriter)
