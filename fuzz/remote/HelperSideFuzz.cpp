@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     iplug::RemoteWebViewServer server(ends[1], iplug::MakeScriptedWebViewBackendFactory(&view), nullptr);
     cocoa::RemotePanelServer panelServer(server, panels);
-    server.SetRequestHandler([&panelServer](uint8_t type, const std::string& payload) { panelServer.Serve(type, payload); });
+    server.SetRequestHandler(
+      [&panelServer](uint8_t type, const std::string& payload) { panelServer.Serve(type, payload); });
 
     // The instrument's end stays open while the helper answers, and nobody reads it: the
     // answers of a small input fit the socket.

@@ -6,6 +6,7 @@
 #include "kit/cocoa/CocoaPanels.h"
 #include "kit/cocoa/RemotePanels.h"
 #include "kit/webview/RemoteWebViewBackend.h"
+#include "tests/support/NullPageClient.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,12 +16,9 @@
 namespace
 {
 
-class Page final : public iplug::WebViewBackendClient
+class Page final : public test_support::NullPageClient
 {
 public:
-  void OnBackendLoadStarted() override {}
-  void OnBackendLoadFinished() override {}
-  void OnBackendLoadFailed() override {}
   void OnBackendScriptMessage(const iplug::WebViewScriptMessage& message) override
   {
     checksum += message.body.size() + message.pageURI.size();
@@ -73,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     cocoa::OpenPanel panel;
     panel.SetAllowsMultipleSelection(waiting == 2);
-    panel.BeginSheetModalForWindow(editor.get(),
-                                   [multiple = waiting == 2](std::vector<cocoa::URL> urls) { CheckChosen(urls, multiple); });
+    panel.BeginSheetModalForWindow(
+      editor.get(), [multiple = waiting == 2](std::vector<cocoa::URL> urls) { CheckChosen(urls, multiple); });
   }
   else if (waiting == 3)
   {

@@ -9,6 +9,7 @@
 #include "kit/webview/RemoteWebViewBackend.h"
 #include "kit/webview/RemoteWebViewProtocol.h"
 #include "tests/support/AllocationHook.h"
+#include "tests/support/NullPageClient.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,6 @@ namespace
 namespace fs = std::filesystem;
 namespace remote = iplug::remote;
 using iplug::WireWriter;
-
-class NoPage final : public iplug::WebViewBackendClient
-{
-public:
-  void OnBackendLoadStarted() override {}
-  void OnBackendLoadFinished() override {}
-  void OnBackendLoadFailed() override {}
-  void OnBackendScriptMessage(const iplug::WebViewScriptMessage&) override {}
-  bool OnBackendDecideNavigation(const iplug::WebViewNavigation&) override { return false; }
-  bool OnBackendDecideDownload(const std::string&) override { return false; }
-  std::string OnBackendDownloadDestination(const std::string&) override { return {}; }
-  void OnBackendDownloadFinished(const std::string&) override {}
-  void OnBackendDownloadFailed(const std::string&) override {}
-};
 
 // The two ends of the editor's channel. Either side may be played by hand instead, through a
 // bare channel on its end.
@@ -103,7 +90,7 @@ struct EditorChannel
     Pump();
   }
 
-  NoPage page;
+  test_support::NullPageClient page;
   std::unique_ptr<iplug::RemoteWebViewBackend> editor;
   std::unique_ptr<iplug::WireChannel> instrumentEnd;
   std::unique_ptr<iplug::WireChannel> helperEnd;
@@ -312,7 +299,8 @@ TEST(RemotePanel, APanelFrameCostsLittleMoreMemoryThanItsBytes)
       panel.BeginSheetModalForWindow(channel.View(), opened.Handler());
       channel.Pump();
     }
-    ASSERT_TRUE(writer.Send(instrumentReads ? remote::kPanelChosen : remote::kRunPanel, c.frame));
+    const uint8_t type = instrumentReads ? uint8_t(remote::kPanelChosen) : uint8_t(remote::kRunPanel);
+    ASSERT_TRUE(writer.Send(type, c.frame));
     std::optional<test_support::CountAllocations> allocations(std::in_place);
     for (int round = 0; round < 1000 && (writer.HasBacklog() || (instrumentReads && opened.calls == 0)); ++round)
     {

@@ -6,6 +6,7 @@
 #include "kit/webview/RemoteWebViewBackend.h"
 #include "kit/webview/RemoteWebViewProtocol.h"
 #include "tests/support/AllocationHook.h"
+#include "tests/support/NullPageClient.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +28,15 @@ namespace remote = iplug::remote;
 // A generous bound for a case's outcome; no case is timed against it.
 constexpr auto kOutcomeLimit = 60s;
 
-class Page final : public iplug::WebViewBackendClient
+class Page final : public test_support::NullPageClient
 {
 public:
-  void OnBackendLoadStarted() override {}
-  void OnBackendLoadFinished() override {}
-  void OnBackendLoadFailed() override {}
   void OnBackendScriptMessage(const iplug::WebViewScriptMessage& message) override
   {
     ++messages;
     lastBodyBytes = message.body.size();
     bodyIntact = message.body.find_first_not_of('m') == std::string::npos;
   }
-  bool OnBackendDecideNavigation(const iplug::WebViewNavigation&) override { return false; }
-  bool OnBackendDecideDownload(const std::string&) override { return false; }
-  std::string OnBackendDownloadDestination(const std::string&) override { return {}; }
-  void OnBackendDownloadFinished(const std::string&) override {}
-  void OnBackendDownloadFailed(const std::string&) override {}
 
   int messages = 0;
   size_t lastBodyBytes = 0;
