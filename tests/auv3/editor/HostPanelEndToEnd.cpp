@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -49,15 +51,22 @@ bool Recorder(const std::string& recorder, const char* mode, const std::string& 
   return std::system(command.c_str()) == 0;
 }
 
-// The helper's windows straight under the root: its panels, once its own window went into the
-// host's.
-Window HelperPanel()
+// The helper's windows straight under the root: its panels and their messages, once its own
+// window went into the host's.
+std::vector<Window> HelperPanels()
 {
+  std::vector<Window> panels;
   for (const Window window : ondavel_e2e::ChildWindows(gDisplay, DefaultRootWindow(gDisplay)))
     if (Attributes(gDisplay, window).map_state == IsViewable &&
         ondavel_e2e::FindWindowOfClass(gDisplay, window, ondavel_e2e::kEditorHelperClass) == window)
-      return window;
-  return 0;
+      panels.push_back(window);
+  return panels;
+}
+
+Window HelperPanel()
+{
+  const std::vector<Window> panels = HelperPanels();
+  return panels.empty() ? 0 : panels.front();
 }
 
 // The process that owns window, as it says itself; 0 when it does not say.
@@ -69,8 +78,8 @@ pid_t OwnerOf(Window window)
   unsigned long after = 0;
   unsigned char* data = nullptr;
   pid_t pid = 0;
-  if (XGetWindowProperty(gDisplay, window, XInternAtom(gDisplay, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
-                         &type, &format, &items, &after, &data) == Success &&
+  if (XGetWindowProperty(gDisplay, window, XInternAtom(gDisplay, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                         &format, &items, &after, &data) == Success &&
       data && items == 1)
     pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
   if (data)
@@ -93,13 +102,14 @@ std::string WriteSample()
   return path;
 }
 
-void ClickInside(ondavel_e2e::FakeUserInput& user, Window window, int x, int y)
+// Where a point of the window lies on the screen.
+std::pair<int, int> OnScreen(Window window, int x, int y)
 {
   int rootX = 0;
   int rootY = 0;
   Window unused = 0;
   XTranslateCoordinates(gDisplay, window, DefaultRootWindow(gDisplay), x, y, &rootX, &rootY, &unused);
-  user.Click(rootX, rootY);
+  return {rootX, rootY};
 }
 
 } // namespace
@@ -138,7 +148,8 @@ int main(int argc, char** argv)
   bool opened = false;
   for (int attempt = 1; attempt <= 5 && !opened; ++attempt)
   {
-    ClickInside(user, helper, 8, 8);
+    const auto [x, y] = OnScreen(helper, 8, 8);
+    user.Click(x, y);
     std::this_thread::sleep_for(attempt * 300ms);
     user.Key(XK_Tab);
     user.Key(XK_Return);
@@ -167,17 +178,22 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(kBetweenResizes);
   }
 
-  // The person types the sample's path into the panel and opens it.
+  // The person types the sample's path into the panel and opens it. The panel completes the
+  // path as it is typed, and may lose a race with fast typing: a person who sees the panel
+  // stay, or a message about a folder it could not show, dismisses that and types it again.
   const Window panel = HelperPanel();
   const XWindowAttributes panelBox = Attributes(gDisplay, panel);
-  ClickInside(user, panel, panelBox.width / 2, 12);
-  user.ControlKey(XK_l);
-  user.Type(sample.c_str());
-  // The panel looks the typed name up as it comes; Return again, as a person would, if it was
-  // pressed before that.
+  const auto [panelX, panelY] = OnScreen(panel, panelBox.width / 2, panelBox.height / 2);
   bool closed = false;
-  for (int attempt = 0; attempt < 6 && !closed; ++attempt)
+  for (int attempt = 1; attempt <= 5 && !closed; ++attempt)
   {
+    if (HelperPanels().size() > 1)
+      user.Key(XK_Return); // the message's OK
+    user.MoveTo(panelX, panelY);
+    user.ControlKey(XK_l);
+    user.ControlKey(XK_a);
+    user.Type(sample.c_str());
+    std::this_thread::sleep_for(attempt * 300ms);
     user.Key(XK_Return);
     closed = WaitFor([] { return HelperPanel() == 0; }, 5s);
   }
