@@ -84,7 +84,6 @@ public:
   // helper goes or this backend is destroyed is dropped: its onAnswer never runs.
   bool Request(uint8_t request, const std::string& payload, uint8_t answer,
                std::function<void(std::string&& payload)> onAnswer);
-  bool HasRequest() const { return mAwaited != 0; }
 
 private:
   RemoteWebViewBackend(int fd, pid_t pid, unsigned long parentWindow, const RemoteHelperOptions& options,
