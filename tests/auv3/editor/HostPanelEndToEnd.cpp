@@ -36,11 +36,14 @@ constexpr auto kBetweenResizes = 5s;
 
 Display* gDisplay = nullptr;
 ondavel_e2e::HostProcess gHost;
+// The sample's folder, removed at the end whatever the outcome.
+const std::filesystem::path gFolder = "/tmp/ondavel-panel-" + std::to_string(getpid());
 
 int Fail(const std::string& why)
 {
   std::fprintf(stderr, "panel test failed: %s\n", why.c_str());
   gHost.Kill();
+  std::filesystem::remove_all(gFolder);
   return 1;
 }
 
@@ -90,14 +93,13 @@ pid_t OwnerOf(Window window)
 // A short sine as a 16-bit WAV file whose path types without Shift.
 std::string WriteSample()
 {
-  const std::filesystem::path folder = "/tmp/ondavel-panel-" + std::to_string(getpid());
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(gFolder);
   constexpr unsigned kRate = 48000;
   std::vector<float> samples(kRate);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * i / kRate));
   const std::vector<unsigned char> wav = test_support::MakeWav(test_support::WavFormat::Pcm16, 1, kRate, samples);
-  const std::string path = (folder / "grains.wav").string();
+  const std::string path = (gFolder / "grains.wav").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
   return path;
 }
@@ -208,7 +210,7 @@ int main(int argc, char** argv)
   int status = -1;
   if (!gHost.WaitForExit(30s, status))
     return Fail("the host did not end after its window was closed");
-  std::filesystem::remove_all(std::filesystem::path(sample).parent_path());
+  std::filesystem::remove_all(gFolder);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return Fail("the host ended with status " + std::to_string(status));
   std::printf("the panel stayed open %lld s with the host responsive, and the chosen sample sounds\n",
