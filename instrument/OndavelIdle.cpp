@@ -45,23 +45,28 @@ void Ondavel::RunPendingDialog()
   // Cleared before the panel shows: ticks keep running inside its modal loop.
   const int dialog = mPendingDialog;
   mPendingDialog = kPendingDialogNone;
+  if (dialog != kPendingDialogOpenProject && dialog != kPendingDialogSaveProject && dialog != kPendingDialogOpenSample)
+    return;
+  const bool save = dialog == kPendingDialogSaveProject;
+  const OndavelMacFileKind kind = dialog == kPendingDialogOpenSample ? kFileKindSample : kFileKindProject;
+  auto openChosen = [this, dialog](const char* path) {
+    if (dialog == kPendingDialogOpenProject)
+      LoadProjectFromPath(path);
+    else if (dialog == kPendingDialogSaveProject)
+      SaveProjectToPath(path);
+    else
+      LoadCh2SampleFromUTF8Path(path);
+  };
+#ifdef ONDAVEL_PLUGIN_BUILD
+  // The host's thread never waits for a person: the panel is a request to the editor's helper,
+  // and the chosen file is handled on the tick its answer arrives (never, when the editor
+  // closed first). The editor's view owns the request, so the instrument outlives it.
+  OndavelMacBeginBrowseFile(save, kind, GetWebViewNativeView(), openChosen);
+#else
   WDL_String path;
-  switch (dialog)
-  {
-    case kPendingDialogOpenProject:
-      if (OndavelMacBrowseFile(false, kFileKindProject, path))
-        LoadProjectFromPath(path.Get());
-      break;
-    case kPendingDialogSaveProject:
-      if (OndavelMacBrowseFile(true, kFileKindProject, path))
-        SaveProjectToPath(path.Get());
-      break;
-    case kPendingDialogOpenSample:
-      if (OndavelMacBrowseFile(false, kFileKindSample, path))
-        LoadCh2SampleFromUTF8Path(path.Get());
-      break;
-    default: break;
-  }
+  if (OndavelMacBrowseFile(save, kind, path))
+    openChosen(path.Get());
+#endif
 }
 
 void Ondavel::SendSoundParamsToUI()

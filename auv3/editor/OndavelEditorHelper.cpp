@@ -2,8 +2,10 @@
 // WebKit (some hosts link GTK 2, and the two cannot live in one process), so the page runs
 // here: a GTK window holding the WebKitGTK view, served over the socket the instrument hands
 // down as descriptor 3. With --parent XID the window is put into that X window (the
-// plug-in's container) and takes the keyboard focus when clicked. The helper exits when the
-// instrument closes the socket.
+// plug-in's container) and takes the keyboard focus when clicked. File panels the instrument
+// asks for are shown without waiting for them, so the helper keeps answering the instrument
+// (and showing the page) while one is open. The helper exits when the instrument closes the
+// socket.
 #include "kit/cocoa/GtkPanels.h"
 #include "kit/cocoa/RemotePanels.h"
 #include "kit/webview/RemoteWebViewProtocol.h"
@@ -112,10 +114,12 @@ int main(int argc, char** argv)
 
   iplug::RemoteWebViewServer server(iplug::remote::kHelperSocketFd, iplug::MakeWebKitGtkWebViewBackendFactory(),
                                     window);
+  // Panels show without a nested main loop, so the socket keeps being served while one is open.
   const std::unique_ptr<cocoa::PanelBackend> panels = cocoa::MakeGtkPanelBackend();
+  cocoa::RemotePanelServer panelServer(server, *panels);
   Helper helper{&server};
   server.SetRequestHandler(
-    [&](uint8_t type, const std::string& payload) { cocoa::ServePanelRequest(server, *panels, type, payload); });
+    [&panelServer](uint8_t type, const std::string& payload) { panelServer.Serve(type, payload); });
   server.SetBoundsHandler([window](int width, int height) {
     gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
   });

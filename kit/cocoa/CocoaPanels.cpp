@@ -75,48 +75,115 @@ void SetPanelBackend(std::unique_ptr<PanelBackend> backend) { Backend() = std::m
 
 PanelBackend* CurrentPanelBackend() { return Backend().get(); }
 
+namespace
+{
+
+using SaveHandler = std::function<void(std::optional<URL>)>;
+using OpenHandler = std::function<void(std::vector<URL>)>;
+
+// The name a save writes: a name without an extension of the allowed types gets the first
+// type's. Letter case counts here: the caller appends its extension to a name whose extension
+// is not exactly its own, and the overwrite question must be about that final name.
+std::string FinalSaveName(std::string path, const std::vector<UTType>& types)
+{
+  const std::string extension = URL::FileURLWithPath(path).PathExtension();
+  const bool typed = std::any_of(types.begin(), types.end(), [&](const UTType& t) {
+    return std::find(t.extensions.begin(), t.extensions.end(), extension) != t.extensions.end();
+  });
+  if (!types.empty() && !typed && !types.front().extensions.empty())
+    path += "." + types.front().extensions.front();
+  return path;
+}
+
+// The save panel's rules, one step per answer, so that the same steps serve a modal panel
+// (every answer arrives before the backend returns) and a request (answers arrive later).
+void RunSave(PanelRequest request, PanelPresentation presentation, SaveHandler done)
+{
+  PanelBackend* backend = CurrentPanelBackend();
+  if (!backend)
+  {
+    done(std::nullopt);
+    return;
+  }
+  backend->ShowPanel(request, presentation, [request, presentation, done](std::vector<std::string> chosen) {
+    if (chosen.empty() || chosen.front().empty())
+    {
+      done(std::nullopt);
+      return;
+    }
+    const std::string path = FinalSaveName(chosen.front(), request.allowedContentTypes);
+    if (!FileExists(path))
+    {
+      done(URL::FileURLWithPath(path));
+      return;
+    }
+    PanelBackend* asker = CurrentPanelBackend();
+    if (!asker)
+    {
+      done(std::nullopt);
+      return;
+    }
+    asker->ConfirmOverwrite(path, request.window, presentation, [request, presentation, done, path](bool replace) {
+      if (replace)
+        done(URL::FileURLWithPath(path));
+      else
+        RunSave(request, presentation, done); // the person keeps the panel to choose another name
+    });
+  });
+}
+
+void RunOpen(const PanelRequest& request, PanelPresentation presentation, OpenHandler done)
+{
+  PanelBackend* backend = CurrentPanelBackend();
+  if (!backend)
+  {
+    done({});
+    return;
+  }
+  backend->ShowPanel(request, presentation,
+                     [multiple = request.allowsMultipleSelection, done](std::vector<std::string> chosen) {
+                       std::vector<URL> urls;
+                       for (const std::string& path : chosen)
+                       {
+                         if (!path.empty())
+                           urls.push_back(URL::FileURLWithPath(path));
+                         if (!multiple && !urls.empty())
+                           break;
+                       }
+                       done(std::move(urls));
+                     });
+}
+
+PanelRequest ForWindow(PanelRequest request, void* window)
+{
+  request.window = window;
+  return request;
+}
+
+} // namespace
+
 ModalResponse SavePanel::RunModal()
 {
   mURL.reset();
-  PanelBackend* backend = CurrentPanelBackend();
-  if (!backend)
-    return kModalResponseCancel;
-  for (;;)
-  {
-    const std::vector<std::string> chosen = backend->RunModal(mRequest);
-    if (chosen.empty() || chosen.front().empty())
-      return kModalResponseCancel;
-    std::string path = chosen.front();
-    const auto& types = mRequest.allowedContentTypes;
-    // Letter case counts here: the caller appends its extension to a name whose extension is
-    // not exactly its own, and the question below must be about that final name.
-    const std::string extension = URL::FileURLWithPath(path).PathExtension();
-    const bool typed = std::any_of(types.begin(), types.end(), [&](const UTType& t) {
-      return std::find(t.extensions.begin(), t.extensions.end(), extension) != t.extensions.end();
-    });
-    if (!types.empty() && !typed && !types.front().extensions.empty())
-      path += "." + types.front().extensions.front();
-    if (FileExists(path) && !backend->ConfirmOverwrite(path))
-      continue; // the user keeps the panel open to choose another name
-    mURL = URL::FileURLWithPath(path);
-    return kModalResponseOK;
-  }
+  RunSave(mRequest, PanelPresentation::kModal, [this](std::optional<URL> url) { mURL = std::move(url); });
+  return mURL ? kModalResponseOK : kModalResponseCancel;
+}
+
+void SavePanel::BeginSheetModalForWindow(void* window, std::function<void(std::optional<URL>)> handler) const
+{
+  RunSave(ForWindow(mRequest, window), PanelPresentation::kRequest, std::move(handler));
 }
 
 ModalResponse OpenPanel::RunModal()
 {
   mURLs.clear();
-  PanelBackend* backend = CurrentPanelBackend();
-  if (!backend)
-    return kModalResponseCancel;
-  for (const std::string& path : backend->RunModal(mRequest))
-  {
-    if (!path.empty())
-      mURLs.push_back(URL::FileURLWithPath(path));
-    if (!mRequest.allowsMultipleSelection && !mURLs.empty())
-      break;
-  }
+  RunOpen(mRequest, PanelPresentation::kModal, [this](std::vector<URL> urls) { mURLs = std::move(urls); });
   return mURLs.empty() ? kModalResponseCancel : kModalResponseOK;
+}
+
+void OpenPanel::BeginSheetModalForWindow(void* window, std::function<void(std::vector<URL>)> handler) const
+{
+  RunOpen(ForWindow(mRequest, window), PanelPresentation::kRequest, std::move(handler));
 }
 
 } // namespace cocoa

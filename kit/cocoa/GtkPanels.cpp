@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <functional>
 
 namespace cocoa
 {
@@ -51,10 +52,48 @@ GtkWindow* ActiveWindow()
   return active;
 }
 
+// Reads the dialog's answer, destroys the dialog (before anything that follows may show the
+// next one), then hands the answer on.
+using ResponseHandler = std::function<void(GtkWidget* dialog, int response)>;
+
+void OnResponse(GtkDialog* dialog, gint response, gpointer data)
+{
+  // Taken out first: the dialog's end frees the handler's storage.
+  const ResponseHandler handler = std::move(*static_cast<ResponseHandler*>(data));
+  if (handler)
+    handler(GTK_WIDGET(dialog), response);
+}
+
+void Run(GtkWidget* dialog, PanelPresentation presentation, ResponseHandler handler)
+{
+  if (presentation == PanelPresentation::kModal)
+  {
+    handler(dialog, gtk_dialog_run(GTK_DIALOG(dialog)));
+    return;
+  }
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect_data(
+    dialog, "response", G_CALLBACK(OnResponse), new ResponseHandler(std::move(handler)),
+    [](gpointer data, GClosure*) { delete static_cast<ResponseHandler*>(data); }, GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+std::vector<std::string> ChosenPaths(GtkWidget* dialog, int response)
+{
+  std::vector<std::string> paths;
+  if (response != GTK_RESPONSE_ACCEPT)
+    return paths;
+  GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+  for (GSList* item = files; item; item = item->next)
+    paths.emplace_back(static_cast<const char*>(item->data));
+  g_slist_free_full(files, g_free);
+  return paths;
+}
+
 class GtkPanelBackend final : public PanelBackend
 {
 public:
-  std::vector<std::string> RunModal(const PanelRequest& request) override
+  void ShowPanel(const PanelRequest& request, PanelPresentation presentation, PathsHandler done) override
   {
     const GtkFileChooserAction action = request.save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : request.canChooseDirectories && !request.canChooseFiles
@@ -72,28 +111,23 @@ public:
     if (request.save && !request.nameFieldStringValue.empty())
       gtk_file_chooser_set_current_name(chooser, request.nameFieldStringValue.c_str());
     AddFilter(chooser, request.allowedContentTypes);
-
-    std::vector<std::string> paths;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
-    {
-      GSList* files = gtk_file_chooser_get_filenames(chooser);
-      for (GSList* item = files; item; item = item->next)
-        paths.emplace_back(static_cast<const char*>(item->data));
-      g_slist_free_full(files, g_free);
-    }
-    gtk_widget_destroy(dialog);
-    return paths;
+    Run(dialog, presentation, [done](GtkWidget* shown, int response) {
+      std::vector<std::string> paths = ChosenPaths(shown, response);
+      gtk_widget_destroy(shown);
+      done(std::move(paths));
+    });
   }
 
-  bool ConfirmOverwrite(const std::string& path) override
+  void ConfirmOverwrite(const std::string& path, void*, PanelPresentation presentation, AnswerHandler done) override
   {
     GtkWidget* question = gtk_message_dialog_new(ActiveWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                                  GTK_BUTTONS_NONE, "\"%s\" already exists. Replace it?", path.c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                            nullptr);
-    const bool replace = gtk_dialog_run(GTK_DIALOG(question)) == GTK_RESPONSE_ACCEPT;
-    gtk_widget_destroy(question);
-    return replace;
+    Run(question, presentation, [done](GtkWidget* shown, int response) {
+      gtk_widget_destroy(shown);
+      done(response == GTK_RESPONSE_ACCEPT);
+    });
   }
 };
 

@@ -14,7 +14,17 @@ using iplug::WireReader;
 using iplug::WireWriter;
 namespace remote = iplug::remote;
 
-std::string Encode(const PanelRequest& request)
+// The least each list entry takes on the wire: a text is a 4-byte length and its bytes, and a
+// path or an extension has at least one. A content type is its identifier and its count.
+constexpr size_t kTextBytes = 4;
+constexpr size_t kPathEntryBytes = kTextBytes + 1;
+constexpr size_t kExtensionEntryBytes = kTextBytes + 1;
+constexpr size_t kTypeEntryBytes = kTextBytes + 4;
+// Far more than any panel asks for; a request beyond them is refused.
+constexpr size_t kMaxContentTypes = 64;
+constexpr size_t kMaxExtensionsPerType = 64;
+
+std::string EncodeRequest(const PanelRequest& request)
 {
   WireWriter writer;
   writer.Flag(request.save).Int(static_cast<int32_t>(request.allowedContentTypes.size()));
@@ -32,32 +42,22 @@ std::string Encode(const PanelRequest& request)
   return writer.Bytes();
 }
 
-// Counts are checked against what is left, so a broken frame cannot ask for a huge list.
-bool ReadCount(WireReader& reader, size_t bytesLeft, size_t& count)
-{
-  const int32_t value = reader.Int();
-  if (value < 0 || static_cast<size_t>(value) > bytesLeft)
-    return false;
-  count = static_cast<size_t>(value);
-  return true;
-}
-
-std::optional<PanelRequest> Decode(const std::string& payload)
+// Lists are read entry by entry and stop at the first field that does not fit; their counts
+// are checked against the bytes left and a limit, so a frame costs little more than its size.
+std::optional<PanelRequest> DecodeRequest(const std::string& payload)
 {
   WireReader reader(payload);
   PanelRequest request;
   request.save = reader.Flag();
-  size_t types = 0;
-  if (!ReadCount(reader, payload.size(), types))
-    return std::nullopt;
-  for (size_t i = 0; i < types; ++i)
+  const size_t types = reader.Count(kTypeEntryBytes, kMaxContentTypes);
+  request.allowedContentTypes.reserve(types);
+  for (size_t i = 0; i < types && reader.Ok(); ++i)
   {
     UTType type;
     type.identifier = reader.Text();
-    size_t extensions = 0;
-    if (!ReadCount(reader, payload.size(), extensions))
-      return std::nullopt;
-    for (size_t j = 0; j < extensions; ++j)
+    const size_t extensions = reader.Count(kExtensionEntryBytes, kMaxExtensionsPerType);
+    type.extensions.reserve(extensions);
+    for (size_t j = 0; j < extensions && reader.Ok(); ++j)
       type.extensions.push_back(reader.Text());
     request.allowedContentTypes.push_back(std::move(type));
   }
@@ -71,37 +71,69 @@ std::optional<PanelRequest> Decode(const std::string& payload)
   return request;
 }
 
+std::string EncodeChosen(const std::vector<std::string>& paths)
+{
+  std::vector<const std::string*> named;
+  for (const std::string& path : paths)
+    if (!path.empty())
+      named.push_back(&path);
+  WireWriter writer;
+  writer.Int(static_cast<int32_t>(named.size()));
+  for (const std::string* path : named)
+    writer.Text(*path);
+  return writer.Bytes();
+}
+
+// The chosen paths, or none (cancelled) for an answer that does not read, that names an empty
+// path or that holds several paths for a panel that allows one.
+std::vector<std::string> DecodeChosen(const std::string& answer, bool multiple)
+{
+  WireReader reader(answer);
+  const size_t count = reader.Count(kPathEntryBytes);
+  if (!reader.Ok() || (!multiple && count > 1))
+    return {};
+  std::vector<std::string> paths;
+  paths.reserve(count);
+  for (size_t i = 0; i < count && reader.Ok(); ++i)
+    paths.push_back(reader.Text());
+  for (const std::string& path : paths)
+    if (path.empty())
+      return {};
+  return reader.Complete() ? paths : std::vector<std::string>();
+}
+
 class RemotePanelBackend final : public PanelBackend
 {
 public:
-  std::vector<std::string> RunModal(const PanelRequest& request) override
+  void ShowPanel(const PanelRequest& request, PanelPresentation presentation, PathsHandler done) override
   {
-    iplug::RemoteWebViewBackend* helper = iplug::RemoteWebViewBackend::Newest();
-    const std::optional<std::string> answer =
-      helper ? helper->Ask(remote::kRunPanel, Encode(request), remote::kPanelChosen) : std::nullopt;
-    if (!answer)
-      return {};
-    WireReader reader(*answer);
-    size_t count = 0;
-    if (!ReadCount(reader, answer->size(), count))
-      return {};
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < count; ++i)
-      paths.push_back(reader.Text());
-    return reader.Complete() ? paths : std::vector<std::string>();
+    if (presentation == PanelPresentation::kModal)
+    {
+      done({});
+      return;
+    }
+    if (iplug::RemoteWebViewBackend* editor = iplug::RemoteWebViewBackend::FromNativeView(request.window))
+      editor->Request(remote::kRunPanel, EncodeRequest(request), remote::kPanelChosen,
+                      [done, multiple = request.allowsMultipleSelection](std::string&& answer) {
+                        done(DecodeChosen(answer, multiple));
+                      });
   }
 
-  bool ConfirmOverwrite(const std::string& path) override
+  void ConfirmOverwrite(const std::string& path, void* window, PanelPresentation presentation,
+                        AnswerHandler done) override
   {
-    iplug::RemoteWebViewBackend* helper = iplug::RemoteWebViewBackend::Newest();
-    const std::optional<std::string> answer =
-      helper ? helper->Ask(remote::kConfirmOverwrite, WireWriter().Text(path).Bytes(), remote::kOverwriteAnswer)
-             : std::nullopt;
-    if (!answer)
-      return false;
-    WireReader reader(*answer);
-    const bool overwrite = reader.Flag();
-    return reader.Complete() && overwrite;
+    if (presentation == PanelPresentation::kModal)
+    {
+      done(false);
+      return;
+    }
+    if (iplug::RemoteWebViewBackend* editor = iplug::RemoteWebViewBackend::FromNativeView(window))
+      editor->Request(remote::kConfirmOverwrite, WireWriter().Text(path).Bytes(), remote::kOverwriteAnswer,
+                      [done](std::string&& answer) {
+                        WireReader reader(answer);
+                        const bool overwrite = reader.Flag();
+                        done(reader.Complete() && overwrite);
+                      });
   }
 };
 
@@ -109,27 +141,37 @@ public:
 
 std::unique_ptr<PanelBackend> MakeRemotePanelBackend() { return std::make_unique<RemotePanelBackend>(); }
 
-void ServePanelRequest(iplug::RemoteWebViewServer& server, PanelBackend& backend, uint8_t type,
-                       const std::string& payload)
+void RemotePanelServer::Serve(uint8_t type, const std::string& payload)
 {
+  if ((type != remote::kRunPanel && type != remote::kConfirmOverwrite) || mPanelOpen)
+    return;
   if (type == remote::kRunPanel)
   {
-    // A request that does not decode is answered as cancelled, so the instrument stops waiting.
-    const std::optional<PanelRequest> request = Decode(payload);
-    const std::vector<std::string> paths = request ? backend.RunModal(*request) : std::vector<std::string>();
-    WireWriter writer;
-    writer.Int(static_cast<int32_t>(paths.size()));
-    for (const std::string& path : paths)
-      writer.Text(path);
-    server.Reply(remote::kPanelChosen, writer.Bytes());
+    const std::optional<PanelRequest> request = DecodeRequest(payload);
+    if (!request)
+    {
+      mServer.Reply(remote::kPanelChosen, EncodeChosen({}));
+      return;
+    }
+    mPanelOpen = true;
+    mBackend.ShowPanel(*request, PanelPresentation::kRequest, [this](std::vector<std::string> paths) {
+      mPanelOpen = false;
+      mServer.Reply(remote::kPanelChosen, EncodeChosen(paths));
+    });
+    return;
   }
-  else if (type == remote::kConfirmOverwrite)
+  WireReader reader(payload);
+  const std::string path = reader.Text();
+  if (!reader.Complete())
   {
-    WireReader reader(payload);
-    const std::string path = reader.Text();
-    const bool overwrite = reader.Complete() && backend.ConfirmOverwrite(path);
-    server.Reply(remote::kOverwriteAnswer, WireWriter().Flag(overwrite).Bytes());
+    mServer.Reply(remote::kOverwriteAnswer, WireWriter().Flag(false).Bytes());
+    return;
   }
+  mPanelOpen = true;
+  mBackend.ConfirmOverwrite(path, nullptr, PanelPresentation::kRequest, [this](bool overwrite) {
+    mPanelOpen = false;
+    mServer.Reply(remote::kOverwriteAnswer, WireWriter().Flag(overwrite).Bytes());
+  });
 }
 
 } // namespace cocoa

@@ -39,6 +39,9 @@ public:
   void* OpenWebView(void* pParent, float x, float y, float w, float h, float scale = 1.f);
   void CloseWebView();
   bool HasWebView() const { return mBackend != nullptr; }
+  // What OpenWebView returned, while the view exists; null otherwise. Panels shown for the
+  // view are found by it.
+  void* GetWebViewNativeView() const { return mBackend ? mBackend->NativeView() : nullptr; }
   // From a load's start until it has finished.
   bool IsLoading() const { return mLoading; }
   // The page has told that it drew its first whole frame (its controls with the plug-in's

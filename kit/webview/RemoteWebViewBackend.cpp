@@ -80,6 +80,12 @@ std::unique_ptr<RemoteWebViewBackend> RemoteWebViewBackend::Start(const RemoteHe
   return std::unique_ptr<RemoteWebViewBackend>(new RemoteWebViewBackend(ends[0], pid, parentWindow, options, client));
 }
 
+std::unique_ptr<RemoteWebViewBackend> RemoteWebViewBackend::Attach(int fd, const RemoteHelperOptions& options,
+                                                                   WebViewBackendClient& client)
+{
+  return std::unique_ptr<RemoteWebViewBackend>(new RemoteWebViewBackend(fd, -1, 0, options, client));
+}
+
 RemoteWebViewBackend::RemoteWebViewBackend(int fd, pid_t pid, unsigned long parentWindow,
                                            const RemoteHelperOptions& options, WebViewBackendClient& client)
   : mChannel(fd)
@@ -87,7 +93,7 @@ RemoteWebViewBackend::RemoteWebViewBackend(int fd, pid_t pid, unsigned long pare
   , mParentWindow(parentWindow)
   , mOptions(options)
   , mClient(client)
-  , mLastHeard(Clock::now())
+  , mPingSent(Clock::now())
 {
   Alive().push_back(this);
 }
@@ -162,54 +168,54 @@ void RemoteWebViewBackend::Pump()
     return;
   std::weak_ptr<bool> alive = mAlive;
   mChannel.Flush();
-  mChannel.Receive();
-  while (std::optional<WireFrame> frame = mChannel.Next())
-    if (!Deliver(*frame))
+  const bool outpaced = mChannel.Receive();
+  int delivered = 0;
+  for (; delivered < kMaxFramesPerPump; ++delivered)
+  {
+    std::optional<WireFrame> frame = mChannel.Next();
+    if (!frame)
+      break;
+    // Delivering may find the helper gone (an answer it no longer reads): nothing after counts.
+    if (!Deliver(std::move(*frame)) || mGone)
       return;
-  if (alive.expired())
-    return;
+  }
+  const bool framesLeft = delivered == kMaxFramesPerPump;
+  // The helper's last frames are still delivered after it closed its end.
   if (!mChannel.IsOpen())
-    BecomeGone();
-  else
-    CheckAnswering();
+  {
+    if (!framesLeft)
+      BecomeGone();
+    return;
+  }
+  CheckAnswering(outpaced || framesLeft);
 }
 
-std::optional<std::string> RemoteWebViewBackend::Ask(uint8_t request, const std::string& payload, uint8_t answer)
+bool RemoteWebViewBackend::Request(uint8_t request, const std::string& payload, uint8_t answer,
+                                   std::function<void(std::string&&)> onAnswer)
 {
-  if (mGone || mAwaited != 0)
-    return std::nullopt;
-  std::weak_ptr<bool> alive = mAlive;
-  mAnswer.reset();
+  if (mGone || mAwaited != 0 || answer == 0)
+    return false;
   mAwaited = answer;
+  mOnAnswer = std::move(onAnswer);
   Send(request, payload);
-  while (!alive.expired() && !mGone && !mAnswer)
-  {
-    mChannel.Wait(static_cast<int>(mOptions.pingInterval.count()));
-    Pump();
-  }
-  if (alive.expired())
-    return std::nullopt;
-  mAwaited = 0;
-  std::optional<std::string> result;
-  if (mAnswer)
-    result = std::move(mAnswer->payload);
-  mAnswer.reset();
-  return result;
+  return !mGone;
 }
 
-bool RemoteWebViewBackend::Deliver(const WireFrame& frame)
+bool RemoteWebViewBackend::Deliver(WireFrame&& frame)
 {
-  mLastHeard = Clock::now();
-  mPingOut = false;
-  if (mAwaited != 0 && frame.type == mAwaited && !mAnswer)
-  {
-    mAnswer = frame;
-    return true;
-  }
   std::weak_ptr<bool> alive = mAlive;
+  if (mAwaited != 0 && frame.type == mAwaited)
+  {
+    std::function<void(std::string &&)> onAnswer = std::move(mOnAnswer);
+    mOnAnswer = nullptr;
+    mAwaited = 0;
+    onAnswer(std::move(frame.payload));
+    return !alive.expired();
+  }
   WireReader reader(frame.payload);
   switch (frame.type)
   {
+    case remote::kPong: mPingOut = false; break;
     case remote::kLoadStarted:
       mLoadOpen = true;
       mClient.OnBackendLoadStarted();
@@ -224,12 +230,15 @@ bool RemoteWebViewBackend::Deliver(const WireFrame& frame)
       break;
     case remote::kScriptMessage:
     {
+      // The body (a sample the page sends can be tens of megabytes) leaves the frame uncopied.
+      const std::string_view body = reader.TextView();
       WebViewScriptMessage message;
-      message.body = reader.Text();
       message.pageURI = reader.Text();
       message.fromTopFrame = reader.Flag();
-      if (reader.Complete())
-        mClient.OnBackendScriptMessage(message);
+      if (!reader.Complete())
+        break;
+      message.body = WireReader::Extract(std::move(frame.payload), body);
+      mClient.OnBackendScriptMessage(message);
       break;
     }
     case remote::kAskNavigation:
@@ -273,22 +282,28 @@ bool RemoteWebViewBackend::Deliver(const WireFrame& frame)
         mClient.OnBackendDownloadFailed(uri);
       break;
     }
-    default: // a pong, or an answer nobody waits for any more
+    default: // an answer nobody waits for any more
       break;
   }
   return !alive.expired();
 }
 
-void RemoteWebViewBackend::CheckAnswering()
+void RemoteWebViewBackend::CheckAnswering(bool behind)
 {
   const Clock::time_point now = Clock::now();
-  if (mPingOut && now - mPingSent > mOptions.hangLimit)
+  if (!behind)
+    mBehindSince.reset();
+  else if (!mBehindSince)
+    mBehindSince = now;
+  const bool hangs = mPingOut && now - mPingSent > mOptions.hangLimit;
+  const bool floods = mBehindSince && now - *mBehindSince > mOptions.hangLimit;
+  if (hangs || floods)
   {
     Reap(true);
     BecomeGone();
     return;
   }
-  if (!mPingOut && now - mLastHeard >= mOptions.pingInterval)
+  if (!mPingOut && now - mPingSent >= mOptions.pingInterval)
   {
     mPingOut = true;
     mPingSent = now;
@@ -303,6 +318,8 @@ void RemoteWebViewBackend::BecomeGone()
   mGone = true;
   mChannel.Close();
   Reap(true);
+  mAwaited = 0;
+  mOnAnswer = nullptr;
   std::weak_ptr<bool> alive = mAlive;
   if (mLoadOpen)
   {

@@ -4,10 +4,12 @@
 // its client, the kit's IWebView, which takes every decision as with a local view.
 //
 // Everything runs on the owner's thread: the owner calls Pump() when Fd() is readable or on
-// its idle tick, and Pump() never blocks. Writes never block either. A helper that exits, or
-// that stops answering the backend's pings for longer than the hang limit, is "gone": it is
-// killed, an unfinished load is reported as failed, later calls are dropped, and the gone
-// handler runs once.
+// its idle tick, and Pump() never blocks and does a bounded amount of work. Writes never block
+// either, and nothing waits for the helper: a question to it (a file panel) is a request whose
+// answer arrives in a later Pump(). A helper that exits, that answers no ping for longer than
+// the hang limit, or that writes faster than Pump() takes its frames for that long, is "gone":
+// it is killed, an unfinished load is reported as failed, a request waiting for it is dropped,
+// later calls are dropped, and the gone handler runs once.
 #pragma once
 
 #include "kit/webview/WebViewBackend.h"
@@ -40,6 +42,10 @@ public:
   // helper puts its view into (0: a window of its own). Null when the helper cannot start.
   static std::unique_ptr<RemoteWebViewBackend> Start(const RemoteHelperOptions& options, unsigned long parentWindow,
                                                      WebViewBackendClient& client);
+  // Talks to a helper that runs already (a test's or a fuzzer's own end of a socket pair) over
+  // fd, which it takes; there is no process to end. options.program is not used.
+  static std::unique_ptr<RemoteWebViewBackend> Attach(int fd, const RemoteHelperOptions& options,
+                                                      WebViewBackendClient& client);
   // Closes the socket, which ends the helper, and waits a moment for it before killing it.
   ~RemoteWebViewBackend() override;
 
@@ -61,24 +67,32 @@ public:
 
   // The socket to watch for readability; -1 once the helper is gone.
   int Fd() const { return mChannel.Fd(); }
-  // Sends what is queued, delivers the helper's events and checks that it still answers.
+  // The most frames one Pump() delivers; the rest wait for the next.
+  static constexpr int kMaxFramesPerPump = 256;
+
+  // Sends what is queued, delivers the helper's events (at most kMaxFramesPerPump, read within
+  // the channel's limit) and checks that it still answers and keeps up.
   void Pump();
   bool HelperGone() const { return mGone; }
   pid_t HelperPid() const { return mPid; }
   // Runs once when the helper is found gone (not when this backend is destroyed).
   void SetGoneHandler(std::function<void()> handler) { mGoneHandler = std::move(handler); }
 
-  // Sends a request and waits for the frame of type answer, delivering the helper's events
-  // meanwhile; empty when the helper went away first. For the modal panels.
-  std::optional<std::string> Ask(uint8_t request, const std::string& payload, uint8_t answer);
+  // Sends a request whose answer is the helper's next frame of type answer: onAnswer runs with
+  // its payload inside a later Pump(). One request at a time: while one waits, or once the
+  // helper is gone, nothing is sent and the result is false. A request still waiting when the
+  // helper goes or this backend is destroyed is dropped: its onAnswer never runs.
+  bool Request(uint8_t request, const std::string& payload, uint8_t answer,
+               std::function<void(std::string&& payload)> onAnswer);
 
 private:
   RemoteWebViewBackend(int fd, pid_t pid, unsigned long parentWindow, const RemoteHelperOptions& options,
                        WebViewBackendClient& client);
   void Send(uint8_t type, const std::string& payload = {});
   // Delivers one frame; false when delivering it destroyed this backend.
-  bool Deliver(const WireFrame& frame);
-  void CheckAnswering();
+  bool Deliver(WireFrame&& frame);
+  // behind: frames were left waiting by this Pump().
+  void CheckAnswering(bool behind);
   void BecomeGone();
   void Reap(bool kill);
 
@@ -91,10 +105,11 @@ private:
   bool mGone = false;
   bool mLoadOpen = false; // a load was asked for or started and has not ended
   bool mPingOut = false;
-  std::chrono::steady_clock::time_point mLastHeard;
   std::chrono::steady_clock::time_point mPingSent;
-  std::optional<WireFrame> mAnswer;
-  uint8_t mAwaited = 0;
+  // Since when every Pump() has left frames waiting; empty while the helper is kept up with.
+  std::optional<std::chrono::steady_clock::time_point> mBehindSince;
+  uint8_t mAwaited = 0; // the frame type that answers the waiting request, 0 when none waits
+  std::function<void(std::string&&)> mOnAnswer;
   std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

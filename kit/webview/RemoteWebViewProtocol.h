@@ -1,7 +1,8 @@
 // The frames between the instrument's web view (RemoteWebViewBackend) and the editor helper
 // that shows the page (RemoteWebViewServer), with their fields in order. The helper asks for
-// a decision and waits for its answer before it asks anything else; the instrument asks only
-// for panels, and answers the helper's questions while it waits for a panel.
+// a decision and waits for its answer before it asks anything else; the instrument never
+// waits: it asks only for panels, one at a time, and their answers arrive whenever the person
+// closes the panel.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ enum Command : uint8_t
   kNavigationAnswer,  // flag
   kDownloadAnswer,    // flag
   kDestinationAnswer, // path, empty to cancel
-  kRunPanel,          // a panel request (kit/cocoa): answered by kPanelChosen
+  kRunPanel,          // a panel request (kit/cocoa; at most 64 types of 64 extensions): answered by kPanelChosen
   kConfirmOverwrite,  // path: answered by kOverwriteAnswer
 };
 
@@ -39,7 +40,7 @@ enum Event : uint8_t
   kDownloadFinished, // path
   kDownloadFailed,   // destination address
   kPong,
-  kPanelChosen,     // count, then that many paths (none: cancelled)
+  kPanelChosen,     // count, then that many paths, each at least one byte (none: cancelled)
   kOverwriteAnswer, // flag
 };
 

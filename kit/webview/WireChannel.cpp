@@ -1,5 +1,6 @@
 #include "kit/webview/WireChannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +13,15 @@ namespace
 {
 
 constexpr size_t kLengthBytes = 4;
+constexpr size_t kHeaderBytes = kLengthBytes + 1;
 constexpr size_t kReadChunk = 65536;
+// The receive buffer of a large frame grows to at most this many times what has arrived (the
+// most a frame may make its reader allocate, as for the lists it holds): its few moves copy
+// about a seventh of the frame in all.
+constexpr size_t kRoomGrowth = 8;
+// A frame longer than this is gathered alone at the front of the receive buffer, and leaves it
+// as its payload instead of being copied out.
+constexpr size_t kTakeWholeBytes = kReadChunk;
 
 void PutU32(std::string& out, uint32_t value)
 {
@@ -56,7 +65,7 @@ bool WireReader::Take(size_t n)
   return mOk;
 }
 
-std::string WireReader::Text()
+std::string_view WireReader::TextView()
 {
   if (!Take(kLengthBytes))
     return {};
@@ -64,9 +73,29 @@ std::string WireReader::Text()
   mPos += kLengthBytes;
   if (!Take(length))
     return {};
-  std::string text = mBytes.substr(mPos, length);
+  const std::string_view text(mBytes.data() + mPos, length);
   mPos += length;
   return text;
+}
+
+std::string WireReader::Text() { return std::string(TextView()); }
+
+size_t WireReader::Count(size_t entryBytes, size_t most)
+{
+  const int32_t count = Int();
+  if (count < 0 || static_cast<size_t>(count) > most ||
+      static_cast<size_t>(count) > (mBytes.size() - mPos) / std::max<size_t>(entryBytes, 1))
+    mOk = false;
+  return mOk ? static_cast<size_t>(count) : 0;
+}
+
+std::string WireReader::Extract(std::string&& bytes, std::string_view field)
+{
+  const size_t start = static_cast<size_t>(field.data() - bytes.data());
+  const size_t length = field.size();
+  bytes.erase(0, start);
+  bytes.resize(length);
+  return std::move(bytes);
 }
 
 int32_t WireReader::Int()
@@ -157,23 +186,70 @@ void WireChannel::FlushAll()
   }
 }
 
-void WireChannel::Receive()
+size_t WireChannel::MissingFromLargeFrontFrame() const
+{
+  const size_t waiting = mIn.size() - mInRead;
+  if (waiting < kLengthBytes)
+    return 0;
+  const uint32_t length = GetU32(mIn.data() + mInRead);
+  if (length <= kTakeWholeBytes || length > kMaxFrameBytes || waiting - kLengthBytes >= length)
+    return 0;
+  return kLengthBytes + length - waiting;
+}
+
+bool WireChannel::Receive()
 {
   char chunk[kReadChunk];
-  while (mFd >= 0)
+  size_t budget = kMaxReceiveBytes;
+  while (mFd >= 0 && budget > 0)
   {
-    const ssize_t got = recv(mFd, chunk, sizeof chunk, 0);
+    // What was taken goes once it is at least half the buffer, so each byte moves at most once
+    // on average: consuming stays linear however the frames are cut.
+    if (mInRead > 0 && mInRead >= mIn.size() / 2)
+    {
+      mIn.erase(0, mInRead);
+      mInRead = 0;
+    }
+    const size_t missing = MissingFromLargeFrontFrame();
+    if (missing == 0 && mIn.size() - mInRead >= kMaxReceiveBytes)
+      return true;
+    if (missing > 0)
+    {
+      // A large frame on its way is gathered at the front of the buffer, ready to be taken
+      // whole, in room that grows with what has arrived, never to what its length only claims.
+      if (mInRead > 0)
+      {
+        mIn.erase(0, mInRead);
+        mInRead = 0;
+      }
+      if (mIn.capacity() - mIn.size() < std::min(missing, kReadChunk))
+      {
+        // Exactly that room: the string's own growth would round it up to twice its capacity.
+        std::string larger;
+        larger.reserve(std::min(mIn.size() + missing, kRoomGrowth * std::max(mIn.size(), kReadChunk)));
+        larger.append(mIn);
+        mIn.swap(larger);
+      }
+    }
+    // Up to the large frame's end at most, so that nothing after it moves it.
+    const ssize_t got = recv(mFd, chunk, std::min({budget, sizeof chunk, missing > 0 ? missing : sizeof chunk}), 0);
+    if (got > 0)
+      mIn.append(chunk, static_cast<size_t>(got));
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      return;
+      return false;
     if (got <= 0)
     {
       Close();
-      return;
+      return false;
     }
-    mIn.append(chunk, static_cast<size_t>(got));
+    budget -= static_cast<size_t>(got);
+    // A large frame that is whole is taken before anything after it is read.
+    if (missing > 0 && static_cast<size_t>(got) == missing)
+      return true;
   }
+  return mFd >= 0;
 }
 
 std::optional<WireFrame> WireChannel::Next()
@@ -193,12 +269,21 @@ std::optional<WireFrame> WireChannel::Next()
     return std::nullopt;
   WireFrame frame;
   frame.type = static_cast<uint8_t>(mIn[mInRead + kLengthBytes]);
-  frame.payload = mIn.substr(mInRead + kLengthBytes + 1, length - 1);
-  mInRead += kLengthBytes + length;
-  // Drops what was read once it is worth the copy.
-  if (mInRead == mIn.size() || mInRead > kReadChunk)
+  const size_t end = mInRead + kLengthBytes + length;
+  if (mInRead == 0 && length > kTakeWholeBytes)
   {
-    mIn.erase(0, mInRead);
+    std::string later(mIn, end);
+    mIn.resize(end);
+    mIn.erase(0, kHeaderBytes);
+    frame.payload = std::move(mIn);
+    mIn = std::move(later);
+    return frame;
+  }
+  frame.payload.assign(mIn, mInRead + kHeaderBytes, length - 1);
+  mInRead = end;
+  if (mInRead == mIn.size())
+  {
+    mIn.clear();
     mInRead = 0;
   }
   return frame;

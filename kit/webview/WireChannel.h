@@ -1,14 +1,17 @@
 // A framed, non-blocking message channel over one end of a Unix socket pair, between the
 // instrument and its editor helper. A frame is a 4-byte length, a 1-byte type and a payload
-// of fields (texts, integers, flags) written with WireWriter and read back with WireReader.
-// Writes never block: what the socket does not take is kept and sent later, and a peer that
-// stops reading is given up once that backlog passes a limit. The channel owns its socket.
+// of fields (texts, integers, flags, counted lists) written with WireWriter and read back with
+// WireReader. Writes never block: what the socket does not take is kept and sent later, and a
+// peer that stops reading is given up once that backlog passes a limit. Reads never block
+// either and take a bounded amount per call, so a peer that writes without pause costs its
+// reader a bounded time per call and bounded memory. The channel owns its socket.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace iplug
 {
@@ -35,10 +38,21 @@ public:
   {
   }
   std::string Text();
+  // The text in place, valid while the bytes are.
+  std::string_view TextView();
   int32_t Int();
   bool Flag();
+  // The length of a list whose entries take at least entryBytes each on the wire (an Int
+  // written before them). A count above most, or one that the bytes left cannot hold, makes
+  // the reader fail: a list read from a frame costs no more than its share of the frame.
+  size_t Count(size_t entryBytes, size_t most = SIZE_MAX);
+  // Every read so far fitted.
+  bool Ok() const { return mOk; }
   // Every read so far fitted, and nothing is left over.
   bool Complete() const { return mOk && mPos == mBytes.size(); }
+
+  // The text that field views (from TextView on bytes), taken out of bytes without copying.
+  static std::string Extract(std::string&& bytes, std::string_view field);
 
 private:
   bool Take(size_t n);
@@ -60,6 +74,9 @@ public:
   static constexpr size_t kMaxFrameBytes = size_t(64) << 20;
   // Unsent bytes beyond which the peer counts as no longer reading.
   static constexpr size_t kMaxBacklogBytes = size_t(64) << 20;
+  // The most one Receive() reads, and the received bytes beyond which it reads nothing until
+  // Next() has taken some: a larger frame takes several calls.
+  static constexpr size_t kMaxReceiveBytes = size_t(4) << 20;
 
   // Takes ownership of fd and makes it non-blocking.
   explicit WireChannel(int fd);
@@ -81,17 +98,23 @@ public:
   // which has nothing else to do meanwhile).
   void FlushAll();
   bool HasBacklog() const { return !mOut.empty(); }
-  // Reads what has arrived, without blocking; closes the channel at the end of the stream or
-  // on an error.
-  void Receive();
+  // Reads what has arrived, without blocking and within kMaxReceiveBytes; closes the channel at
+  // the end of the stream or on an error. True when it stopped at that limit, with more
+  // possibly waiting: a reader that gets true call after call is being outpaced.
+  bool Receive();
   // The next whole frame received, if any; a frame longer than kMaxFrameBytes closes the
-  // channel instead. Frames already received stay readable after the channel closed.
+  // channel instead. Frames already received stay readable after the channel closed. A large
+  // frame's payload is the receive buffer itself, never a copy of it.
   std::optional<WireFrame> Next();
   // Waits until the socket is readable (or closed), or timeoutMs passed (-1: no limit),
   // sending the backlog meanwhile. False on timeout.
   bool Wait(int timeoutMs);
 
 private:
+  // The bytes still missing from a large frame at the front of what was received; 0 when that
+  // frame is small or whole, or its length has not arrived (or is one no side may send).
+  size_t MissingFromLargeFrontFrame() const;
+
   int mFd;
   std::string mOut;
   size_t mOutSent = 0;

@@ -42,46 +42,75 @@ void RememberBookmark(const cocoa::URL& url)
     cocoa::UserDefaults::Standard().SetObject(*data, kOndavelBookmarkKeyPrefix + url.Path());
 }
 
-std::optional<cocoa::URL> RunSavePanel(OndavelMacFileKind kind, std::vector<cocoa::UTType> types)
-{
-  cocoa::SavePanel panel;
-  panel.SetCanCreateDirectories(true);
-  panel.SetNameFieldStringValue(kUntitledProjectName);
-  if (!types.empty())
-    panel.SetAllowedContentTypes(std::move(types));
-  if (panel.RunModal() != cocoa::kModalResponseOK)
-    return std::nullopt;
-  std::optional<cocoa::URL> url = panel.GetURL();
-  // Letter case counts: "song.ONDAVEL" becomes "song.ONDAVEL.ondavel".
-  if (kind == kFileKindProject && url && url->PathExtension() != kProjectExtension)
-    url = url->URLByAppendingPathExtension(kProjectExtension);
-  return url;
-}
+using ChosenHandler = std::function<void(const cocoa::URL&)>;
 
-std::optional<cocoa::URL> RunOpenPanel(std::vector<cocoa::UTType> types)
+// Either panel of the kind; view null runs it modally (chosen has run, if at all, when this
+// returns), otherwise it is begun for that view.
+void BrowseFile(bool save, OndavelMacFileKind kind, void* view, ChosenHandler chosen)
 {
+  std::vector<cocoa::UTType> types = AllowedContentTypes(kind);
+  if (save)
+  {
+    cocoa::SavePanel panel;
+    panel.SetCanCreateDirectories(true);
+    panel.SetNameFieldStringValue(kUntitledProjectName);
+    if (!types.empty())
+      panel.SetAllowedContentTypes(std::move(types));
+    auto saved = [kind, chosen](std::optional<cocoa::URL> url) {
+      // Letter case counts: "song.ONDAVEL" becomes "song.ONDAVEL.ondavel".
+      if (kind == kFileKindProject && url && url->PathExtension() != kProjectExtension)
+        url = url->URLByAppendingPathExtension(kProjectExtension);
+      if (url)
+        chosen(*url);
+    };
+    if (!view)
+    {
+      panel.RunModal();
+      saved(panel.GetURL());
+    }
+    else
+      panel.BeginSheetModalForWindow(view, saved);
+    return;
+  }
   cocoa::OpenPanel panel;
   panel.SetCanChooseFiles(true);
   panel.SetCanChooseDirectories(false);
   panel.SetAllowsMultipleSelection(false);
   if (!types.empty())
     panel.SetAllowedContentTypes(std::move(types));
-  if (panel.RunModal() != cocoa::kModalResponseOK || panel.URLs().empty())
-    return std::nullopt;
-  return panel.URLs().front();
+  auto opened = [kind, chosen](const std::vector<cocoa::URL>& urls) {
+    if (urls.empty())
+      return;
+    if (kind == kFileKindSample)
+      RememberBookmark(urls.front());
+    chosen(urls.front());
+  };
+  if (!view)
+  {
+    panel.RunModal();
+    opened(panel.URLs());
+  }
+  else
+    panel.BeginSheetModalForWindow(view, opened);
 }
 } // namespace
 
 bool OndavelMacBrowseFile(bool save, OndavelMacFileKind kind, WDL_String& path)
 {
-  std::vector<cocoa::UTType> types = AllowedContentTypes(kind);
-  const std::optional<cocoa::URL> url = save ? RunSavePanel(kind, std::move(types)) : RunOpenPanel(std::move(types));
-  if (!url)
-    return false;
-  if (!save && kind == kFileKindSample)
-    RememberBookmark(*url);
-  path.Set(url->FileSystemRepresentation());
-  return true;
+  bool chosen = false;
+  BrowseFile(save, kind, nullptr, [&](const cocoa::URL& url) {
+    path.Set(url.FileSystemRepresentation());
+    chosen = true;
+  });
+  return chosen;
+}
+
+void OndavelMacBeginBrowseFile(bool save, OndavelMacFileKind kind, void* view,
+                               std::function<void(const char* path)> onChosen)
+{
+  if (!view)
+    return;
+  BrowseFile(save, kind, view, [onChosen](const cocoa::URL& url) { onChosen(url.FileSystemRepresentation()); });
 }
 
 void* OndavelMacBeginFileAccess(const char* path)

@@ -1,10 +1,12 @@
 // The idle pump: its gate, the order of its steps within one tick, the scope snapshot, grain
 // reports, spectrum frames, restore pushes and the panels it runs for the page.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "PageFixture.h"
 #include "instrument/OndavelProtocol.h"
@@ -288,5 +290,35 @@ TEST_F(IdleTest, AProjectSavedFromThePanelGetsItsExtensionAndHoldsTheState)
   EXPECT_FALSE(
     cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + (files / "song.ondavel").string()));
 }
+
+#ifdef ONDAVEL_PLUGIN_BUILD
+// The host's thread never waits for a person: the panel is asked for the page's own view and
+// the tick ends unanswered; the file chosen later loads as one chosen at once would.
+TEST_F(IdleTest, PluginAPanelIsARequestAndTheFileChosenLaterLoads)
+{
+  OpenPage();
+  panels->holdRequests = true;
+  const std::string sample = WriteFile(files / "chosen later.wav", SineWavBytes());
+  Post(kMsgTagBrowseSample, "");
+  Tick();
+  ASSERT_EQ(panels->requests.size(), 1u);
+  EXPECT_EQ(panels->requests[0].window, static_cast<void*>(view));
+  EXPECT_EQ(Functions(TakeScripts()), std::vector<std::string>{"SAMFD 9"});
+
+  panels->answers.push_back({sample});
+  ASSERT_TRUE(panels->AnswerHeld());
+  EXPECT_TRUE(cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + sample).has_value());
+  std::vector<std::string> sent;
+  for (int tick = 0; tick < 500 && std::find(sent.begin(), sent.end(), "SAMFD 4") == sent.end(); ++tick)
+  {
+    const std::vector<std::string> scripts = Functions(TakeScripts());
+    sent.insert(sent.end(), scripts.begin(), scripts.end());
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SAMFD 1"), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "SAMFD 4"), sent.end());
+}
+#endif
 } // namespace
 } // namespace ondavel_test

@@ -17,11 +17,14 @@ namespace
 {
 thread_local bool tArmed = false;
 thread_local int tAllocations = 0;
+thread_local std::size_t tBytes = 0;
 
-void CountAllocation()
+void CountAllocation(std::size_t bytes)
 {
-  if (tArmed)
-    ++tAllocations;
+  if (!tArmed)
+    return;
+  ++tAllocations;
+  tBytes += bytes;
 }
 
 // The memory under operator new, taken without passing the malloc hook: one allocation
@@ -38,7 +41,7 @@ void* UncountedMalloc(std::size_t size)
 
 void* operator new(std::size_t size)
 {
-  CountAllocation();
+  CountAllocation(size);
   if (void* p = UncountedMalloc(size ? size : 1))
     return p;
   throw std::bad_alloc();
@@ -46,7 +49,7 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-  CountAllocation();
+  CountAllocation(size);
   return UncountedMalloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
@@ -58,22 +61,22 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #ifdef ONDAVEL_COUNT_MALLOC
 extern "C" void* malloc(std::size_t size)
 {
-  CountAllocation();
+  CountAllocation(size);
   return __libc_malloc(size);
 }
 extern "C" void* calloc(std::size_t n, std::size_t size)
 {
-  CountAllocation();
+  CountAllocation(n * size);
   return __libc_calloc(n, size);
 }
 extern "C" void* realloc(void* p, std::size_t size)
 {
-  CountAllocation();
+  CountAllocation(size);
   return __libc_realloc(p, size);
 }
 extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-  CountAllocation();
+  CountAllocation(size);
   return __libc_memalign(alignment, size);
 }
 #endif
@@ -83,6 +86,7 @@ namespace test_support
 CountAllocations::CountAllocations()
 {
   tAllocations = 0;
+  tBytes = 0;
   tArmed = true;
 }
 
@@ -93,4 +97,6 @@ int CountAllocations::Stop()
   tArmed = false;
   return tAllocations;
 }
+
+std::size_t CountAllocations::Bytes() const { return tBytes; }
 } // namespace test_support

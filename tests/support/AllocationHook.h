@@ -1,8 +1,11 @@
 // A counting hook on operator new and, in builds with ONDAVEL_COUNT_MALLOC (no sanitizer owns
-// malloc), on malloc and its relatives. Link AllocationHook.cpp into the test program; it counts
-// only on the thread that armed it and only while armed. Code loaded into the program (a
-// plug-in's shared object) allocates through the same hooks.
+// malloc), on malloc and its relatives: the allocations and the bytes they asked for. Link
+// AllocationHook.cpp into the test program; it counts only on the thread that armed it and
+// only while armed. Code loaded into the program (a plug-in's shared object) allocates through
+// the same hooks.
 #pragma once
+
+#include <cstddef>
 
 namespace test_support
 {
@@ -17,6 +20,8 @@ public:
 
   // Stops counting and returns the count.
   int Stop();
+  // The bytes asked for so far: an upper bound of what the counted code held at once.
+  std::size_t Bytes() const;
 };
 
 // True where malloc, calloc and realloc count too.

@@ -63,6 +63,13 @@ void FakeUserInput::Key(unsigned long keysym)
   Send([&] { XTestFakeKeyEvent(mDisplay, code, False, CurrentTime); });
 }
 
+void FakeUserInput::Type(const char* text)
+{
+  // Printable ASCII characters are their own keysyms.
+  for (const char* c = text; *c; ++c)
+    Key(static_cast<unsigned char>(*c));
+}
+
 void FakeUserInput::ControlKey(unsigned long keysym)
 {
   const KeyCode control = XKeysymToKeycode(mDisplay, XK_Control_L);

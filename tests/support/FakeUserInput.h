@@ -28,6 +28,9 @@ public:
   // released, alone or with Control held.
   void Key(unsigned long keysym);
   void ControlKey(unsigned long keysym);
+  // Types text made of what a US keyboard types without Shift: lowercase letters, digits and
+  // "/.-" among others.
+  void Type(const char* text);
 
 private:
   template <typename F>

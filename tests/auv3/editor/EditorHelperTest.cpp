@@ -1,7 +1,8 @@
 // The editor helper on a real display (run under with-own-display.sh): the instrument's web
 // view, on the remote backend, drives the page in the helper's process and hears it back; the
 // helper enters the X window it is given and follows the view's size; it ends when its socket
-// closes; and a helper that dies or hangs is reported without blocking the instrument.
+// closes; it keeps answering while a file panel is open; and a helper that dies or hangs is
+// reported without blocking the instrument.
 #include "kit/cocoa/RemotePanels.h"
 #include "kit/iplug/IWebView.h"
 #include "kit/webview/RemoteWebViewBackend.h"
@@ -292,22 +293,54 @@ TEST(EditorHelper, AHelperThatDiesOrHangsIsReportedAndNothingWaitsForIt)
   }
 }
 
-TEST(EditorHelper, APanelOpenWhenTheHelperDiesIsCancelled)
+// The title of a top-level window on the screen, or empty.
+std::string WindowName(Display* display, Window window)
 {
-  Editor editor;
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display, window, &name) && name)
+    text = name;
+  if (name)
+    XFree(name);
+  return text;
+}
+
+TEST(EditorHelper, APanelLeftOpenKeepsTheHelperAnsweringAndIsDroppedWhenItDies)
+{
+  iplug::RemoteHelperOptions options = Helper();
+  options.pingInterval = 100ms;
+  options.hangLimit = 5s; // well above a panel's start-up on a busy machine
+  Editor editor(0, options);
   ASSERT_NE(editor.backend, nullptr);
   ASSERT_TRUE(editor.Load());
-  cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());
+  XDisplay display;
+  ASSERT_NE(*display, nullptr);
   const pid_t pid = editor.backend->HelperPid();
-  std::thread killer([pid] {
-    std::this_thread::sleep_for(2s);
-    kill(pid, SIGKILL);
-  });
+  ASSERT_GT(pid, 0);
+  cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());
+  int answers = 0;
   cocoa::OpenPanel panel;
-  EXPECT_EQ(panel.RunModal(), cocoa::kModalResponseCancel);
-  killer.join();
+  panel.BeginSheetModalForWindow(editor.backend, [&answers](std::vector<cocoa::URL>) { ++answers; });
+  // The helper shows the panel, a window of its own, and answers the pings for twice the hang
+  // limit while it stays open.
+  const auto panelShown = [&] {
+    for (const Window window : ChildWindows(*display, DefaultRootWindow(*display)))
+      if (WindowName(*display, window) == "Open")
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(*editor.backend, panelShown));
+  const Clock::time_point end = Clock::now() + 2 * options.hangLimit;
+  PumpUntil(*editor.backend, [&] { return editor.backend->HelperGone() || Clock::now() > end; });
+  EXPECT_FALSE(editor.backend->HelperGone());
+  EXPECT_TRUE(panelShown());
+  // It dies with the panel open: the request is dropped, and nothing waits for it.
+  if (!editor.backend->HelperGone())
+    kill(pid, SIGKILL);
+  EXPECT_TRUE(PumpUntil(
+    *editor.backend, [&] { return editor.backend->HelperGone(); }, 20s));
+  EXPECT_EQ(answers, 0);
   cocoa::SetPanelBackend(nullptr);
-  EXPECT_TRUE(editor.backend->HelperGone());
 }
 
 } // namespace

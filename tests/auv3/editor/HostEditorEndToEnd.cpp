@@ -3,125 +3,28 @@
 // it; resizing the host's window resizes the page; closing the window ends the host with
 // status 0 and leaves no helper behind. A picture of the host's window is written to the
 // given path. Usage: HOST_PROGRAM PLUGIN_URI PICTURE_PATH. Exits 0 on success.
-#include "tests/support/XWindowTree.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/HostUnderTest.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kHelperClass = "ondavel-editor";
-// A page that has drawn its controls shows many colours; an empty window shows one or two.
-constexpr size_t kDrawnColours = 16;
+using ondavel_e2e::Attributes;
+using ondavel_e2e::DistinctColours;
+using ondavel_e2e::WaitFor;
 
 Display* gDisplay = nullptr;
-pid_t gHost = -1;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-  const Clock::time_point end = Clock::now() + limit;
-  while (!done())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
-std::vector<Window> Children(Window window) { return ondavel_e2e::ChildWindows(gDisplay, window); }
-
-Window Parent(Window window) { return ondavel_e2e::ParentWindow(gDisplay, window); }
-
-// The editor helper's window anywhere under window, or 0.
-Window FindHelper(Window window)
-{
-  XClassHint hint{};
-  if (XGetClassHint(gDisplay, window, &hint))
-  {
-    const bool found = hint.res_name && std::strcmp(hint.res_name, kHelperClass) == 0;
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    if (found)
-      return window;
-  }
-  for (const Window child : Children(window))
-    if (const Window found = FindHelper(child))
-      return found;
-  return 0;
-}
-
-XWindowAttributes Attributes(Window window)
-{
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(gDisplay, window, &attributes);
-  return attributes;
-}
-
-// The distinct colours of window, and its picture as a PPM file at path (when given).
-size_t Colours(Window window, const char* path = nullptr)
-{
-  const XWindowAttributes attributes = Attributes(window);
-  XImage* image = XGetImage(gDisplay, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image)
-    return 0;
-  std::set<unsigned long> colours;
-  std::string ppm = "P6\n" + std::to_string(attributes.width) + " " + std::to_string(attributes.height) + "\n255\n";
-  for (int y = 0; y < attributes.height; ++y)
-    for (int x = 0; x < attributes.width; ++x)
-    {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      colours.insert(pixel);
-      ppm += {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
-    }
-  XDestroyImage(image);
-  if (path)
-    std::ofstream(path, std::ios::binary) << ppm;
-  return colours.size();
-}
-
-void Close(Window toplevel)
-{
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = toplevel;
-  event.xclient.message_type = XInternAtom(gDisplay, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(gDisplay, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(gDisplay, toplevel, False, NoEventMask, &event);
-  XFlush(gDisplay);
-}
+ondavel_e2e::HostProcess gHost;
 
 int Fail(const std::string& why)
 {
   std::fprintf(stderr, "host editor test failed: %s\n", why.c_str());
-  if (gHost > 0)
-  {
-    kill(gHost, SIGKILL);
-    waitpid(gHost, nullptr, 0);
-  }
+  gHost.Kill();
   return 1;
 }
 
@@ -136,55 +39,39 @@ int main(int argc, char** argv)
     return Fail("no display");
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows come and go under us
 
-  // The host's console stays open (a host may end at its end), on a pipe nobody writes.
-  int console[2];
-  if (pipe(console) != 0)
-    return Fail("no pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, console[0], STDIN_FILENO);
-  char* hostArgv[] = {argv[1], argv[2], nullptr};
-  if (posix_spawnp(&gHost, argv[1], &actions, nullptr, hostArgv, environ) != 0)
+  if (!gHost.Start({argv[1], argv[2]}))
     return Fail(std::string("cannot start ") + argv[1]);
-  posix_spawn_file_actions_destroy(&actions);
-  close(console[0]);
 
   // The helper's window appears on the screen first, then goes into the host's window.
   Window helper = 0;
   Window toplevel = 0;
-  const auto embedded = [&] {
-    helper = FindHelper(DefaultRootWindow(gDisplay));
-    toplevel = helper;
-    while (toplevel && Parent(toplevel) != DefaultRootWindow(gDisplay) && Parent(toplevel) != 0)
-      toplevel = Parent(toplevel);
-    return helper != 0 && toplevel != helper;
-  };
-  if (!WaitFor(embedded, 60s))
+  if (!WaitFor([&] { return ondavel_e2e::FindEmbeddedEditor(gDisplay, helper, toplevel); }, 60s))
     return Fail("no editor helper window appeared inside the host's window");
-  if (!WaitFor([&] { return Colours(helper) >= kDrawnColours; }, 60s))
+  if (!WaitFor([&] { return DistinctColours(gDisplay, helper) >= ondavel_e2e::kDrawnPageColours; }, 60s))
     return Fail("the page inside the host's window stays blank");
   // Give the page a moment to settle, then keep the picture of the whole host window.
   std::this_thread::sleep_for(1s);
-  const size_t colours = Colours(toplevel, argv[3]);
+  const size_t colours = DistinctColours(gDisplay, toplevel, argv[3]);
   std::printf("host window 0x%lx: %zu colours (picture: %s)\n", toplevel, colours, argv[3]);
 
-  const XWindowAttributes before = Attributes(helper);
-  const XWindowAttributes outer = Attributes(toplevel);
+  const XWindowAttributes before = Attributes(gDisplay, helper);
+  const XWindowAttributes outer = Attributes(gDisplay, toplevel);
   XResizeWindow(gDisplay, toplevel, outer.width + 160, outer.height + 90);
   XFlush(gDisplay);
-  if (!WaitFor([&] { return Attributes(helper).width == before.width + 160; }, 20s))
-    return Fail("the page did not follow the host window's new width: " + std::to_string(Attributes(helper).width) +
-                " after " + std::to_string(before.width));
+  if (!WaitFor([&] { return Attributes(gDisplay, helper).width == before.width + 160; }, 20s))
+    return Fail("the page did not follow the host window's new width: " +
+                std::to_string(Attributes(gDisplay, helper).width) + " after " + std::to_string(before.width));
 
-  Close(toplevel);
+  ondavel_e2e::CloseTopLevel(gDisplay, toplevel);
   int status = -1;
-  if (!WaitFor([&] { return waitpid(gHost, &status, WNOHANG) == gHost; }, 30s))
+  if (!gHost.WaitForExit(30s, status))
     return Fail("the host did not end after its window was closed");
-  gHost = -1;
-  close(console[1]);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return Fail("the host ended with status " + std::to_string(status));
-  if (!WaitFor([] { return FindHelper(DefaultRootWindow(gDisplay)) == 0; }, 10s))
+  const auto helperGone = [] {
+    return ondavel_e2e::FindWindowOfClass(gDisplay, DefaultRootWindow(gDisplay), ondavel_e2e::kEditorHelperClass) == 0;
+  };
+  if (!WaitFor(helperGone, 10s))
     return Fail("an editor helper window outlived its host");
   std::printf("resized and closed\n");
   return 0;

@@ -1,5 +1,7 @@
 // Records a JACK client's two outputs and checks what a listener would hear:
 //   auv3_lv2_jack_chord silence CLIENT SECONDS  passes when every sample is 0;
+//   auv3_lv2_jack_chord sound CLIENT SECONDS    passes when something is heard: a peak above
+//     -60 dBFS (the grain voice alone, for example);
 //   auv3_lv2_jack_chord chord CLIENT SECONDS    passes when the recording holds the chord the
 //     instrument plays with its volume at 100 %: each note of the chord stands out of the
 //     spectrum as it does in the instrument rendered directly at the server's rate, and the
@@ -131,7 +133,7 @@ int Fail(const char* message)
 int main(int argc, char** argv)
 {
   if (argc != 4)
-    return Fail("usage: auv3_lv2_jack_chord silence|chord CLIENT SECONDS");
+    return Fail("usage: auv3_lv2_jack_chord silence|sound|chord CLIENT SECONDS");
   const std::string mode = argv[1];
   const std::string client = argv[2];
   const double seconds = std::atof(argv[3]);
@@ -187,8 +189,14 @@ int main(int argc, char** argv)
     std::printf("peak %g\n", peak);
     return peak == 0.0 ? 0 : Fail("the outputs are not silent");
   }
+  if (mode == "sound")
+  {
+    constexpr double kHeard = 0.001;
+    std::printf("peak %g\n", peak);
+    return peak > kHeard ? 0 : Fail("nothing is heard");
+  }
   if (mode != "chord")
-    return Fail("the mode is silence or chord");
+    return Fail("the mode is silence, sound or chord");
 
   const ChordShares heard = Measure(mono, rate);
   const ChordShares expected = Measure(RenderDirectly(rate, mono.size(), static_cast<size_t>(rate)), rate);

@@ -1,12 +1,17 @@
 // The frames between the instrument and its editor helper, over a real socket pair: frames
 // arrive whole however the bytes are cut, a length no side may send ends the conversation,
-// fields that do not fit are refused, and a peer that stops reading never blocks the writer.
+// fields and lists that do not fit are refused, a peer that stops reading never blocks the
+// writer, and one that writes without pause gets a bounded read per call.
 #include "kit/webview/WireChannel.h"
+#include "tests/support/AllocationHook.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -131,6 +136,81 @@ TEST(WireReader, RefusesFieldsThatDoNotFit)
       reader.Text();
     EXPECT_FALSE(reader.Complete());
   }
+}
+
+TEST(WireReader, ACountTheBytesLeftCannotHoldIsRefused)
+{
+  const struct
+  {
+    const char* name;
+    std::string bytes;
+    size_t most;
+    bool fits;
+  } cases[] = {
+    {"two entries of five bytes", WireWriter().Int(2).Text("a").Text("b").Bytes(), SIZE_MAX, true},
+    {"three entries in the room of two", WireWriter().Int(3).Text("a").Text("b").Bytes(), SIZE_MAX, false},
+    {"a negative count", WireWriter().Int(-1).Bytes(), SIZE_MAX, false},
+    {"the largest count", WireWriter().Int(INT_MAX).Text("a").Bytes(), SIZE_MAX, false},
+    {"more than the limit", WireWriter().Int(2).Text("a").Text("b").Bytes(), 1, false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WireReader reader(c.bytes);
+    const size_t count = reader.Count(5, c.most);
+    EXPECT_EQ(reader.Ok(), c.fits);
+    EXPECT_EQ(count, c.fits ? 2u : 0u);
+  }
+}
+
+TEST(WireChannel, APeerThatWritesWithoutPauseGetsABoundedReadPerCall)
+{
+  Pair pair;
+  const std::string frame = Frame(7, "x");
+  constexpr size_t kFrames = 3 * WireChannel::kMaxReceiveBytes / 6;
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::string burst;
+    for (int i = 0; i < 4096; ++i)
+      burst += frame;
+    for (size_t sent = 0; sent < kFrames; sent += 4096)
+      ASSERT_EQ(write(pair.farFd, burst.data(), burst.size()), ssize_t(burst.size()));
+    written = true;
+  });
+  // A reader that takes nothing: its reads stop once its limit waits unread.
+  while (!pair.near->Receive() && !written)
+    pair.near->Wait(100);
+  size_t received = 0;
+  while (pair.near->Next())
+    ++received;
+  EXPECT_LE(received * frame.size(), WireChannel::kMaxReceiveBytes + 65536);
+  // Nothing is lost on the way.
+  while (received < kFrames && pair.near->IsOpen())
+  {
+    pair.near->Wait(100);
+    pair.near->Receive();
+    while (pair.near->Next())
+      ++received;
+  }
+  writer.join();
+  EXPECT_EQ(received, kFrames);
+}
+
+TEST(WireChannel, ALengthAloneMakesTheReaderSetAsideNothingLarge)
+{
+  Pair pair;
+  // The first bytes of the largest frame (they fit the socket); the rest never comes.
+  const std::string bytes = WireWriter().Int(static_cast<int32_t>(WireChannel::kMaxFrameBytes)).Bytes() +
+                            Frame(7, std::string(100000, 'x')).substr(4);
+  pair.Raw(bytes);
+  test_support::CountAllocations allocations;
+  pair.near->Receive();
+  pair.near->Receive();
+  const size_t allocated = allocations.Bytes();
+  allocations.Stop();
+  EXPECT_FALSE(pair.near->Next());
+  EXPECT_TRUE(pair.near->IsOpen());
+  EXPECT_LE(allocated, 8 * bytes.size() + 65536);
 }
 
 TEST(WireChannel, APeerThatStopsReadingNeverBlocksTheWriter)
