@@ -1,5 +1,6 @@
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 
+#include "kit/webview/ScriptCall.h"
 #include "kit/webview/WebViewRules.h"
 
 #include <webkit2/webkit2.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace iplug
@@ -169,8 +171,16 @@ public:
 
   void LoadHTML(const std::string& html) override { webkit_web_view_load_html(mView.get(), html.c_str(), nullptr); }
 
+  // WebKit frees what it keeps of an evaluated script, its source text among it, only at a
+  // full garbage collection, which the page's own small heap seldom needs: the display calls,
+  // up to 17 KB of text each and fifty or more a second, grew the web process by about a
+  // megabyte a second, to over a gigabyte before a collection. A call with literal arguments
+  // runs as a call of its function with these values instead: its text is the same every
+  // time, and the values are the page's own strings and numbers, which its collector counts.
   void EvaluateScript(const std::string& script) override
   {
+    if (const std::optional<ScriptCall> call = ParseScriptCall(script); call && CallFunction(*call))
+      return;
     webkit_web_view_evaluate_javascript(mView.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
@@ -211,6 +221,36 @@ public:
   void* NativeView() override { return mView.get(); }
 
 private:
+  // Runs "function(a0, a1, ...)" with the call's values as a0, a1, ...; false (and nothing
+  // run) when the function's own name is one of those.
+  bool CallFunction(const ScriptCall& call)
+  {
+    std::string body = call.function + "(";
+    GVariantBuilder values;
+    g_variant_builder_init(&values, G_VARIANT_TYPE_VARDICT);
+    for (std::size_t i = 0; i < call.arguments.size(); ++i)
+    {
+      const std::string name = "a" + std::to_string(i);
+      if (name == call.function)
+      {
+        g_variant_builder_clear(&values);
+        return false;
+      }
+      body += (i > 0 ? ", " : "") + name;
+      const auto& value = call.arguments[i];
+      g_variant_builder_add(&values, "{sv}", name.c_str(),
+                            std::holds_alternative<double>(value)
+                              ? g_variant_new_double(std::get<double>(value))
+                              : g_variant_new_string(std::get<std::string>(value).c_str()));
+    }
+    body += ")";
+    // WebKit reads the values without taking the new, floating reference: it is ours to drop.
+    g_autoptr(GVariant) arguments = g_variant_ref_sink(g_variant_builder_end(&values));
+    webkit_web_view_call_async_javascript_function(mView.get(), body.c_str(), static_cast<gssize>(body.size()),
+                                                   arguments, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return true;
+  }
+
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
   {
     auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);

@@ -1,12 +1,16 @@
 // End to end on a real WebKitGTK view: a GTK window opens the editor, which loads the test
 // page from the web/ folder beside this program. The page must hear the parameter
-// description and values, and its posts through IPlugSendMsg must be dispatched; posts past
+// description and values, and its posts through IPlugSendMsg must be dispatched. The display
+// calls reach the page's functions with their exact values, in order with other scripts, and
+// as calls rather than programs compiled from each text (which the web process would keep
+// until a full garbage collection). Posts past
 // that function, from a frame, from a page it tried to navigate to outside web/, or from a
 // status text put in its place must have no effect. A download the page starts lands in the
 // download folder under a free name. Exits 0 on success.
 #include "kit/iplug/WebViewEditorDelegate.h"
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 #include "kit/webview/WebViewRules.h"
+#include "kit/wdl/base64.h"
 #include "tests/support/EndToEndTimeouts.h"
 
 #include <webkit2/webkit2.h>
@@ -18,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -75,6 +80,41 @@ struct Smoke
   std::string failure = "timed out";
 };
 
+// A display payload the size of a scope snapshot, with every byte value in it.
+std::vector<unsigned char> DisplayPayload()
+{
+  std::vector<unsigned char> bytes(12800);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<unsigned char>(i * 7);
+  return bytes;
+}
+
+std::string Base64(const std::vector<unsigned char>& bytes)
+{
+  std::string text(static_cast<std::size_t>(wdl_base64encodedsize(static_cast<int>(bytes.size()))) + 1, '\0');
+  text.resize(static_cast<std::size_t>(wdl_base64encode(bytes.data(), text.data(), static_cast<int>(bytes.size()))));
+  return text;
+}
+
+// The page's display calls, with a plain script between them, then the page's report.
+void SendDisplayCalls(SmokeEditor& e)
+{
+  const std::vector<unsigned char> payload = DisplayPayload();
+  e.SendArbitraryMsgFromDelegate(9, static_cast<int>(payload.size()), payload.data());
+  e.EvaluateJavaScript("calls.push({ name: 'plain' })");
+  e.SendControlValueFromDelegate(3, 0.25);
+  e.SendMidiMsgFromDelegate(iplug::IMidiMsg{0, 0x90, 60, 127});
+  e.EvaluateJavaScript("ReportCalls()");
+}
+
+std::string ExpectedCalls()
+{
+  const std::string payload = Base64(DisplayPayload());
+  return "[{\"name\":\"SAMFD\",\"compiled\":false,\"args\":[9," + std::to_string(payload.size() + 1) + ",\"" + payload +
+         "\"]},{\"name\":\"plain\"},{\"name\":\"SCVFD\",\"compiled\":false,\"args\":[3,0.25]},"
+         "{\"name\":\"SMMFD\",\"compiled\":false,\"args\":[144,60,127]}]";
+}
+
 bool Has(const Smoke& s, int tag) { return s.editor.messages.count(tag) != 0; }
 
 void Finish(Smoke& s, int result, const std::string& failure)
@@ -101,10 +141,19 @@ gboolean Step(gpointer data)
         return Finish(s, 1, "the page did not get every value"), G_SOURCE_REMOVE;
       if (e.GetParam(0)->Value() != 25.)
         return Finish(s, 1, "the page's parameter change was not applied"), G_SOURCE_REMOVE;
-      e.EvaluateJavaScript("StartDownload()");
+      SendDisplayCalls(e);
       s.phase = 1;
       return G_SOURCE_CONTINUE;
-    case 1: // the download has landed beside the file it must not replace
+    case 1: // the page tells how the display calls reached it
+      if (!Has(s, 71))
+        return G_SOURCE_CONTINUE;
+      if (e.messages[71].second != ExpectedCalls())
+        return Finish(s, 1, "the display calls reached the page as " + e.messages[71].second.substr(0, 200) + "..."),
+               G_SOURCE_REMOVE;
+      e.EvaluateJavaScript("StartDownload()");
+      s.phase = 2;
+      return G_SOURCE_CONTINUE;
+    case 2: // the download has landed beside the file it must not replace
     {
       if (!e.failedDownload.empty())
         return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
@@ -121,10 +170,10 @@ gboolean Step(gpointer data)
         return Finish(s, 1, "the download replaced a file"), G_SOURCE_REMOVE;
       e.downloaded.clear();
       e.EvaluateJavaScript("NavigateToDownload()");
-      s.phase = 2;
+      s.phase = 3;
       return G_SOURCE_CONTINUE;
     }
-    case 2: // a response that is not HTML is downloaded, and the page stays loaded
+    case 3: // a response that is not HTML is downloaded, and the page stays loaded
     {
       if (!e.failedDownload.empty())
         return Finish(s, 1, "the download failed: " + e.failedDownload), G_SOURCE_REMOVE;
@@ -138,23 +187,23 @@ gboolean Step(gpointer data)
       const std::string outside = "'" + iplug::FileURIFromPath(s.outsidePage) + "'";
       e.EvaluateJavaScript(("TryRead(" + outside + ")").c_str());
       e.EvaluateJavaScript(("location.href = " + outside).c_str());
-      s.phase = 3;
+      s.phase = 4;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     }
-    case 3: // the page stayed, then a status text takes its place
+    case 4: // the page stayed, then a status text takes its place
       if (!Has(s, 70))
         return Finish(s, 1, "a read outside web/ did not fail"), G_SOURCE_REMOVE;
       if (e.loads != 1)
         return Finish(s, 1, "the view left the page"), G_SOURCE_REMOVE;
       e.LoadHTML("<html><body><script>IPlugSendMsg({msg: 'SAMFUI', msgTag: 67, ctrlTag: 0});"
                  "document.title = 'status ran';</script></body></html>");
-      s.phase = 4;
+      s.phase = 5;
       return G_SOURCE_CONTINUE;
-    case 4:
+    case 5:
       if (e.loads < 2 || g_strcmp0(webkit_web_view_get_title(s.view), kStatusTitle) != 0)
         return G_SOURCE_CONTINUE;
-      s.phase = 5;
+      s.phase = 6;
       g_timeout_add(kQuietMs, Step, data);
       return G_SOURCE_REMOVE;
     default:
