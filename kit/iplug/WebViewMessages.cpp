@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace iplug
 {
@@ -46,12 +47,8 @@ std::optional<bool> BoolAt(const Json& object, const char* key)
   return it->get<bool>();
 }
 
-std::optional<std::vector<unsigned char>> PayloadOf(const Json& object, std::size_t maxPayloadBytes)
+std::optional<std::vector<unsigned char>> DecodePayload(std::string_view text, std::size_t maxPayloadBytes)
 {
-  const auto it = object.find("data");
-  if (it == object.end() || !it->is_string())
-    return std::vector<unsigned char>();
-  const std::string& text = it->get_ref<const std::string&>();
   if (text.size() > static_cast<std::size_t>(INT_MAX) || text.size() / 4 * 3 > maxPayloadBytes + 2)
     return std::nullopt;
   const int length = static_cast<int>(text.size());
@@ -63,13 +60,25 @@ std::optional<std::vector<unsigned char>> PayloadOf(const Json& object, std::siz
   return data;
 }
 
-std::optional<WebViewMessage> ReadArbitrary(const Json& object, std::size_t maxPayloadBytes)
+// The payload of an arbitrary message: its "data" string, or plainData where the parse left
+// that string's text out (see PlainDataString).
+std::optional<std::vector<unsigned char>> PayloadOf(const Json& object, std::optional<std::string_view> plainData,
+                                                    std::size_t maxPayloadBytes)
+{
+  const auto it = object.find("data");
+  if (it == object.end() || !it->is_string())
+    return std::vector<unsigned char>();
+  return DecodePayload(plainData ? *plainData : std::string_view(it->get_ref<const std::string&>()), maxPayloadBytes);
+}
+
+std::optional<WebViewMessage> ReadArbitrary(const Json& object, std::optional<std::string_view> plainData,
+                                            std::size_t maxPayloadBytes)
 {
   const auto msgTag = IntAt(object, "msgTag");
   const auto ctrlTag = IntAt(object, "ctrlTag");
   if (!msgTag || !ctrlTag)
     return std::nullopt;
-  auto data = PayloadOf(object, maxPayloadBytes);
+  auto data = PayloadOf(object, plainData, maxPayloadBytes);
   if (!data)
     return UndecodableMsgFromUI{*msgTag, *ctrlTag};
   return ArbitraryMsgFromUI{*msgTag, *ctrlTag, std::move(*data)};
@@ -132,11 +141,84 @@ std::optional<WebViewMessage> ReadKey(const Json& object)
   return message;
 }
 
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the text of the object's one top-level "data" string lies, when that text reads the same
+// raw as parsed: printable ASCII without an escape. A page's sample travels there as base64 of
+// up to a gigabyte or so, which the JSON parser would take seconds to copy a character at a
+// time; the rest of the message is parsed with that string left empty, so the message is still
+// refused whole when any part of it is malformed. Empty when there is no such string, or when a
+// key is written with an escape or "data" comes twice (the parser then reads the message whole).
+std::optional<std::pair<std::size_t, std::size_t>> PlainDataString(std::string_view json)
+{
+  std::optional<std::pair<std::size_t, std::size_t>> span;
+  int depth = 0;
+  bool expectKey = false;
+  bool afterDataKey = false; // the last top-level key was "data" and its value has not begun
+  for (std::size_t i = 0; i < json.size(); ++i)
+  {
+    const char c = json[i];
+    if (c == '"')
+    {
+      const std::size_t begin = ++i;
+      bool plain = true;
+      for (; i < json.size() && json[i] != '"'; ++i)
+      {
+        const auto byte = static_cast<unsigned char>(json[i]);
+        plain = plain && byte >= 0x20 && byte < 0x80 && byte != '\\';
+        if (byte == '\\')
+          ++i;
+      }
+      if (i >= json.size())
+        return std::nullopt;
+      const std::string_view text = json.substr(begin, i - begin);
+      if (depth == 1 && expectKey)
+      {
+        if (text.find('\\') != std::string_view::npos || (text == "data" && span))
+          return std::nullopt;
+        afterDataKey = text == "data";
+        expectKey = false;
+      }
+      else if (depth == 1 && afterDataKey)
+      {
+        if (!plain)
+          return std::nullopt;
+        span = {begin, i};
+        afterDataKey = false;
+      }
+      continue;
+    }
+    if (c == '{' || c == '[')
+      expectKey = ++depth == 1 && c == '{';
+    else if (c == '}' || c == ']')
+      --depth;
+    else if (c == ',' && depth == 1)
+      expectKey = true;
+    if (!IsJsonSpace(c) && c != ':')
+      afterDataKey = false;
+  }
+  return span;
+}
+
 } // namespace
 
 std::optional<WebViewMessage> ParseWebViewMessage(std::string_view json, int nParams, std::size_t maxPayloadBytes)
 {
-  const Json object = Json::parse(json.begin(), json.end(), nullptr, false);
+  // The message's one large string, when it can be, is left out of the parse and read raw.
+  const auto dataSpan = PlainDataString(json);
+  std::optional<std::string_view> plainData;
+  Json object;
+  if (dataSpan)
+  {
+    plainData = json.substr(dataSpan->first, dataSpan->second - dataSpan->first);
+    std::string rest(json.substr(0, dataSpan->first));
+    rest.append(json.substr(dataSpan->second));
+    object = Json::parse(rest.begin(), rest.end(), nullptr, false);
+  }
+  else
+  {
+    object = Json::parse(json.begin(), json.end(), nullptr, false);
+  }
   if (!object.is_object())
     return std::nullopt;
   const auto kind = object.find("msg");
@@ -144,7 +226,7 @@ std::optional<WebViewMessage> ParseWebViewMessage(std::string_view json, int nPa
     return std::nullopt;
   const std::string& name = kind->get_ref<const std::string&>();
   if (name == "SAMFUI")
-    return ReadArbitrary(object, maxPayloadBytes);
+    return ReadArbitrary(object, plainData, maxPayloadBytes);
   if (name == "SPVFUI")
     return ReadParameterValue(object, nParams);
   if (name == "BPCFUI" || name == "EPCFUI")

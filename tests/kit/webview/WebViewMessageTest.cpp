@@ -21,6 +21,12 @@ TEST_F(WebViewTest, EachKindOfMessageReachesItsHandler)
     {R"({"msg":"SAMFUI","msgTag":3,"ctrlTag":0})", {"msg 3 0 0 ''"}},
     {R"({"msg":"SAMFUI","msgTag":8,"ctrlTag":2,"data":17})", {"msg 8 2 0 ''"}},
     {R"({"ctrlTag":0,"data":"","msgTag":0,"msg":"SAMFUI"})", {"msg 0 0 0 ''"}},
+    // The payload read raw and the payload the parser reads are one: escapes, a "data" written
+    // twice (the last counts), a "data" inside another value (it does not count).
+    {R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"YW\u004aj"})", {"msg 5 -1 3 'abc'"}},
+    {R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"data":"eHl6","data":"YWJj"})", {"msg 5 -1 3 'abc'"}},
+    {R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"x":{"data":"eHl6"},"data" : "YWJj"})", {"msg 5 -1 3 'abc'"}},
+    {R"({"msg":"SAMFUI","msgTag":5,"ctrlTag":-1,"d\u0061ta":"eHl6","data":"YWJj"})", {"msg 5 -1 3 'abc'"}},
     {R"({"msg":"SPVFUI","paramIdx":0,"value":0.25})", {"param 0"}},
     {R"({"msg":"BPCFUI","paramIdx":2})", {"begin 2"}},
     {R"({"msg":"EPCFUI","paramIdx":2})", {"end 2"}},
@@ -53,6 +59,9 @@ TEST_F(WebViewTest, MalformedMessagesHaveNoEffect)
     R"({"msg":"SAMFUI","msgTag":1099511627776,"ctrlTag":0})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":null})",
     R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJj)",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJj",})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0 "data":"YWJj"})",
+    R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"YWJj"} x)",
     R"({"msg":"SPVFUI","paramIdx":4,"value":0.5})",
     R"({"msg":"SPVFUI","paramIdx":-1,"value":0.5})",
     R"({"msg":"SPVFUI","paramIdx":0,"value":"0.5"})",
