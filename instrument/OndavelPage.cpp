@@ -125,7 +125,7 @@ void Ondavel::SendSampleAnswer(unsigned char answer, std::string_view name)
 
 void Ondavel::SendSampleStateToUI()
 {
-  const OndavelSampleStatus status = mSampleLoader.Status();
+  const OndavelSampleStatus status = mSampleLoader.CurrentStatus();
   if (status.failures != mSampleFailuresShown)
   {
     mSampleFailuresShown = status.failures;
@@ -155,7 +155,7 @@ void Ondavel::OnWebContentLoaded()
 #endif
   mWebContentLoaded = true;
   // A new page knows of no sample: the next tick tells it of one, but of no failure from before.
-  const OndavelSampleStatus sample = mSampleLoader.Status();
+  const OndavelSampleStatus sample = mSampleLoader.CurrentStatus();
   mSampleChangesShown = sample.state == ESampleState::kNone ? sample.changes : kSampleStateNotShown;
   mSampleFailuresShown = sample.failures;
 #ifdef ONDAVEL_APP_BUILD

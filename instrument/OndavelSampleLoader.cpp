@@ -99,7 +99,7 @@ void OndavelSampleLoader::CallOff()
     mIdle.notify_all();
 }
 
-OndavelSampleStatus OndavelSampleLoader::Status() const
+OndavelSampleStatus OndavelSampleLoader::CurrentStatus() const
 {
   const std::lock_guard<std::mutex> lock(mMutex);
   return mStatus;

@@ -73,7 +73,7 @@ public:
   void Load(Request request);
   // Calls off every load; the state returns to that of the sample that plays.
   void CallOff();
-  OndavelSampleStatus Status() const;
+  OndavelSampleStatus CurrentStatus() const;
   // Returns once no load is waiting or under way.
   void WaitUntilIdle();
 

@@ -132,12 +132,9 @@ TEST_F(SampleLoadTest, ANewerLoadOrRestoreWinsOverAnOlderOneUnderWay)
     const char* nameShown; // the name the page is told last
   };
   const Case cases[] = {
-    {Way::kChosenFile, Way::kChosenFile, "newer", "newer.wav"},
-    {Way::kChosenFile, Way::kBytes, "", ""},
-    {Way::kBytes, Way::kChosenFile, "newer", "newer.wav"},
-    {Way::kRestore, Way::kChosenFile, "newer", "newer.wav"},
-    {Way::kChosenFile, Way::kRestore, "newer", "newer.wav"},
-    {Way::kRestore, Way::kRestore, "newer", "newer.wav"},
+    {Way::kChosenFile, Way::kChosenFile, "newer", "newer.wav"}, {Way::kChosenFile, Way::kBytes, "", ""},
+    {Way::kBytes, Way::kChosenFile, "newer", "newer.wav"},      {Way::kRestore, Way::kChosenFile, "newer", "newer.wav"},
+    {Way::kChosenFile, Way::kRestore, "newer", "newer.wav"},    {Way::kRestore, Way::kRestore, "newer", "newer.wav"},
   };
   for (const Point point : {Point::kDecoded, Point::kPublished})
   {
