@@ -82,6 +82,7 @@ public:
   // The page protocol and the web view's hooks (OndavelPage.cpp).
   bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
   void OnUndecodableMsgFromUI(int msgTag, int ctrlTag) override;
+  // Hands the file to the sample loader and returns; the page hears from the idle pump.
   void LoadCh2SampleFromUTF8Path(const char* path);
   void OnWebContentLoaded() override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;

@@ -55,8 +55,9 @@ protected:
     const LV2_Feature* features[] = {&parentFeature, nullptr};
     lv2::Plugin& plugin = instance.Plugin();
     const lv2::UiInstance shared{plugin.Controller(), &plug, plugin.FirstParamPort()};
-    ui = lv2::X11Ui::Create(shared, ONDAVEL_EDITOR_HELPER, [](LV2UI_Controller, uint32_t, uint32_t, uint32_t,
-                                                                const void*) {}, nullptr, features);
+    ui = lv2::X11Ui::Create(
+      shared, ONDAVEL_EDITOR_HELPER, [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr,
+      features);
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(IdleUntil([&] { return plug.IsPageDrawn(); })) << "the page never drew";
   }

@@ -31,9 +31,9 @@ int main(int argc, char** argv)
   instance.Run(0);
   // As jalv saves: files the state names are linked from the bundle's folder.
   const char* dir = bundle.c_str();
-  LilvState* state = lilv_state_new_from_instance(world.plugin, instance.Lilv(), world.urids.MapFeature(), nullptr,
-                                                  dir, dir, dir, &lv2_test::Instance::GetPortValue, &instance, 0,
-                                                  instance.Features());
+  LilvState* state =
+    lilv_state_new_from_instance(world.plugin, instance.Lilv(), world.urids.MapFeature(), nullptr, dir, dir, dir,
+                                 &lv2_test::Instance::GetPortValue, &instance, 0, instance.Features());
   if (!state)
     return 1;
   lilv_state_set_label(state, "Grains");

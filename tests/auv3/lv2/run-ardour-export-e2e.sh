@@ -13,7 +13,7 @@ export LV2_PATH="$2:$dir/presets:/usr/lib/lv2"
 # Ardour keeps its settings under the home folder: give it one of the test's own.
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
 mkdir -p "$HOME" "$dir/samples" "$dir/presets" "$dir/sessions"
-export SESSION_DIR="$dir/sessions/session"
+export SESSION_DIR="$dir/sessions/session" SCRIPTS_DIR="$here"
 trap '' PIPE
 
 fail() {
@@ -34,11 +34,16 @@ grep -q '^saved$' "$dir/log" || fail "the session was not saved"
 sed -i 's/flags="IsRangeMarker"/flags="IsSessionRange"/' "$SESSION_DIR/ondavel.ardour"
 
 # export SESSION_FOLDER: the session exported, and its peak amplitude above the silence of a
-# 16-bit file: grains, as the chord voice is silent.
+# 16-bit file: grains, as the chord voice is silent. ardour7-export now and then hangs in its
+# own butler or aborts in its own shutdown, before or after it wrote the file, whatever plug-in
+# the session holds: a run that does not finish is tried again, up to three times.
 export_has_grains() {
-  rm -f "$dir/export.wav"
-  ardour7-export -o "$dir/export.wav" "$1" ondavel >"$dir/log" 2>&1 </dev/null ||
-    fail "ardour7-export failed on $1"
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$dir/export.wav"
+    timeout -k 5 60 ardour7-export -o "$dir/export.wav" "$1" ondavel >"$dir/log" 2>&1 </dev/null &&
+      [ -f "$dir/export.wav" ] && break
+  done
   [ -f "$dir/export.wav" ] || fail "ardour7-export wrote nothing for $1"
   local peak
   peak=$(sox "$dir/export.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
