@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<float> pieces;
   double piecesRate = 0.0;
   const bool inPieces = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
-  if (inPieces != decoded || (decoded && (pieces != out || piecesRate != rate)))
+  // Compared bit for bit: a float file's samples may be NaN, which no comparison of values equals.
+  const bool sameSamples =
+    pieces.size() == out.size() && std::memcmp(pieces.data(), out.data(), out.size() * sizeof(float)) == 0;
+  if (inPieces != decoded || (decoded && (!sameSamples || piecesRate != rate)))
     __builtin_trap();
   return 0;
 }
