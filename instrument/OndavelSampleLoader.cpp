@@ -65,8 +65,7 @@ void OndavelSampleLoader::Load(Request request)
 {
   std::unique_lock<std::mutex> lock(mMutex);
   const uint64_t ticket = mNewestTicket.fetch_add(1) + 1;
-  const std::string_view name =
-    request.origin == EOrigin::kSentBytes ? std::string_view() : OndavelSampleFileName(request.path);
+  const std::string_view name = NameOf(request);
   SetState(ESampleState::kLoading, name);
   mWaiting = Job{ticket, std::move(request)};
   if (!mWorker.joinable())
@@ -120,6 +119,11 @@ void OndavelSampleLoader::SetState(ESampleState state, std::string_view name)
   ++mStatus.changes;
 }
 
+std::string_view OndavelSampleLoader::NameOf(const Request& request)
+{
+  return request.origin == EOrigin::kSentBytes ? std::string_view() : OndavelSampleFileName(request.path);
+}
+
 void OndavelSampleLoader::ReachPoint(EPoint point)
 {
   if (mPointForTests)
@@ -156,7 +160,7 @@ void OndavelSampleLoader::RunWorker()
     mWake.wait(lock, [this] { return mStopping || mWaiting; });
     if (mStopping)
       return;
-    const Job job = std::move(*mWaiting);
+    Job job = std::move(*mWaiting);
     mWaiting.reset();
     mRunning = true;
     lock.unlock();
@@ -167,6 +171,7 @@ void OndavelSampleLoader::RunWorker()
     std::vector<float> samples;
     double rate = 0.0;
     const bool loaded = Decode(job, samples, rate);
+    std::vector<unsigned char>().swap(job.request.bytes);
     ReachPoint(EPoint::kDecoded);
 
     lock.lock();
@@ -175,8 +180,7 @@ void OndavelSampleLoader::RunWorker()
     if (current)
     {
       const Request& request = job.request;
-      const std::string_view name =
-        request.origin == EOrigin::kSentBytes ? std::string_view() : OndavelSampleFileName(request.path);
+      const std::string_view name = NameOf(request);
       if (loaded)
       {
         mSample.Publish(std::move(samples), rate);

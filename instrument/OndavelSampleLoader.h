@@ -93,6 +93,8 @@ private:
   };
 
   void RunWorker();
+  // The name the page is told: the file's, or none for bytes.
+  static std::string_view NameOf(const Request& request);
   bool Decode(const Job& job, std::vector<float>& samples, double& rate);
   // Under mMutex.
   void SetState(ESampleState state, std::string_view name);
