@@ -1,7 +1,8 @@
 // Ondavel: the instrument's plug-in class. One object per instance; it configures the
-// framework, declares the 55 parameters, owns the two voices, the sample double buffer, the
-// display feeds for the page (spectrum sender, scope rings) and the texts and flags that the
-// page protocol, the idle pump and the state share, and overrides the framework's callbacks.
+// framework, declares the 55 parameters, owns the two voices, the sample double buffer and the
+// loader that fills it off the UI thread, the display feeds for the page (spectrum sender,
+// scope rings) and the texts and flags that the page protocol, the idle pump and the state
+// share, and overrides the framework's callbacks.
 //
 // Built twice from one source: with ONDAVEL_APP_BUILD on iplug::IPlugAPP (the standalone
 // application, which keeps an autosave) and with ONDAVEL_PLUGIN_BUILD on iplug::IPlugAUv3.
@@ -11,8 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "instrument/OndavelParams.h"
+#include "instrument/OndavelSampleLoader.h"
 #include "instrument/dsp/OndavelCh1Engine.h"
 #include "instrument/dsp/OndavelCh2Engine.h"
 #include "instrument/dsp/RelaxedValue.h"
@@ -79,6 +82,7 @@ public:
   // The page protocol and the web view's hooks (OndavelPage.cpp).
   bool OnMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
   void OnUndecodableMsgFromUI(int msgTag, int ctrlTag) override;
+  // Hands the file to the sample loader and returns; the page hears from the idle pump.
   void LoadCh2SampleFromUTF8Path(const char* path);
   void OnWebContentLoaded() override;
   bool OnCanDownloadMIMEType(const char* mimeType) override;
@@ -113,10 +117,10 @@ public:
   void CloseWindow() override;
 #endif
 
-  // Hold while reading or writing the three texts or the restore flag. In the plug-in build the
-  // host reads and restores the state on a thread of its own while the main thread may change
-  // the texts and test the flag; the application does all of it on the main thread and takes
-  // no lock. The audio thread never takes it.
+  // Hold while reading or writing the three texts, the restore flag or the restore generation.
+  // The sample loader's thread records a loaded sample's path, and in the plug-in build the host
+  // reads and restores the state on a thread of its own, while the main thread may change the
+  // texts and test the flag. The audio thread never takes it.
   [[nodiscard]] WDL_MutexLock LockStateTexts() const;
 
   OndavelCh1Engine mCh1;
@@ -135,10 +139,11 @@ public:
   WDL_String mRestoredUIStateText;
   WDL_String mSamplePath;
   bool mRestorePending = false;
-  // Counts the restores, under the state lock: a sample load that a restore overtook during its
-  // read leaves the restored path in place.
+  // Counts the restores, under the state lock: a sample load that a restore overtook leaves the
+  // restored path in place.
   uint64_t mRestoreGeneration = 0;
   int mPendingDialog = kPendingDialogNone;
+  mutable WDL_Mutex mStateMutex; // see LockStateTexts
 #ifdef ONDAVEL_APP_BUILD
   bool mStateLoaded = false;
   bool mStateDirty = false;
@@ -146,41 +151,45 @@ public:
   // The processor time the autosave throttle reads; tests put their own clock here.
   double (*mProcessorTimeMs)() = &OndavelProcessorTimeMs;
 #else
-  mutable WDL_Mutex mStateMutex; // see LockStateTexts
-
   // Moments at which a host thread may call in while the main thread or another host call is
   // half-way; tests place a host call here to land it at that moment.
   enum class EHostCallPoint
   {
     kStateTextsRead, // a restore has read the texts of its chunk, not yet its values
-    kSampleFileRead, // a sample load has read its file, not yet recorded its path
   };
   std::function<void(EHostCallPoint)> mHostCallPointForTests;
 #endif
+  // After everything its thread touches: the thread stops before any of it goes.
+  OndavelSampleLoader mSampleLoader{mSample, [this](const OndavelSampleLoader::Request& request, bool loaded) {
+                                      OnSampleLoadFinished(request, loaded);
+                                    }};
 
 private:
   void StoreVoiceField(EVoiceField field, double value);
 
   // Page protocol and idle pump helpers.
-  enum class EFailedLoad
-  {
-    kForgetPath,
-    kKeepPath
-  };
-  // `generation` is the restore generation at the time the path was chosen.
-  void LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation);
-  // Sets mSamplePath unless a restore came after `generation` was read.
-  void SetSamplePathUnlessRestored(uint64_t generation, const char* path);
   uint64_t RestoreGeneration() const;
-  void SendSampleLoaded(bool loaded);
+  // The loader's thread: records the path of a loaded file, unless a restore came after the
+  // load was asked for.
+  void OnSampleLoadFinished(const OndavelSampleLoader::Request& request, bool loaded);
+  // A kMsgTagSampleLoaded answer, followed by kMsgTagSampleName when there is a name.
+  void SendSampleAnswer(unsigned char answer, std::string_view name);
+  // What became of the sample since the page last heard: a failed load, then its state.
+  void SendSampleStateToUI();
   bool TakeRestorePending();
-  // The sound parameters' values, as a restore sends them.
-  void SendSoundParamsToUI();
   void SendGrainReport();
   void SendScopeSnapshot();
-#ifdef ONDAVEL_APP_BUILD
-  void AutoSaveIfDue();
   // What a later page load gets in place of a restore: the state as it stands.
   void PushCurrentStateToUI();
+  // The sound parameters' values and the page state text (one of the two texts above).
+  void PushStateToUI(const WDL_String& pageState);
+
+  // What the page has been told of the sample (main thread): the loader's counts of changes and
+  // failures at that time.
+  static constexpr uint64_t kSampleStateNotShown = UINT64_MAX;
+  uint64_t mSampleChangesShown = kSampleStateNotShown;
+  uint64_t mSampleFailuresShown = 0;
+#ifdef ONDAVEL_APP_BUILD
+  void AutoSaveIfDue();
 #endif
 };

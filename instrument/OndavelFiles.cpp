@@ -1,11 +1,10 @@
-// Whole-file reading and replacing writes of state chunks.
+// Whole-file reading and replacing writes of state chunks, and the opening of sample files.
 #include "instrument/OndavelFiles.h"
 
 #include <cstdio>
 #include <string>
 
 #include "kit/files/FileReplace.h"
-#include "kit/files/WholeFile.h"
 
 namespace
 {
@@ -21,12 +20,17 @@ bool OndavelWriteChunkToFile(const char* path, const iplug::IByteChunk& chunk)
   return kit::files::ReplaceFile(path, chunk.GetData(), static_cast<size_t>(chunk.Size()));
 }
 
+bool OndavelOpenFile(const char* path, kit::files::RegularFile& file)
+{
+  if (!file.Open(path, kOndavelMaxFileBytes))
+    return file.Missing() ? false : Refuse(file.Error());
+  return file.Size() > 0;
+}
+
 bool OndavelReadChunkFromFile(const char* path, iplug::IByteChunk& chunk)
 {
   kit::files::RegularFile file;
-  if (!file.Open(path, kOndavelMaxFileBytes))
-    return file.Missing() ? false : Refuse(file.Error());
-  if (file.Size() == 0)
+  if (!OndavelOpenFile(path, file))
     return false;
   const int size = static_cast<int>(file.Size());
   iplug::IByteChunk contents;

@@ -1,7 +1,7 @@
 // The idle pump: on every tick of the framework's 20 ms timer, once the page has loaded, it
-// runs the panel the page asked for, pushes a freshly restored state to the page, sends the
-// spectrum frames the audio thread queued, the grain report and the scope snapshot, and in the
-// application writes the autosave when it is due.
+// runs the panel the page asked for, pushes a freshly restored state to the page, tells it
+// what became of the sample, sends the spectrum frames the audio thread queued, the grain
+// report and the scope snapshot, and in the application writes the autosave when it is due.
 #include <array>
 #include <cstring>
 
@@ -19,6 +19,7 @@ void Ondavel::OnIdle()
     RunPendingDialog();
   if (TakeRestorePending())
     PushRestoreToUI();
+  SendSampleStateToUI();
   mSpectrumSender.TransmitData(*this);
   SendGrainReport();
   SendScopeSnapshot();
@@ -69,30 +70,26 @@ void Ondavel::RunPendingDialog()
 #endif
 }
 
-void Ondavel::SendSoundParamsToUI()
+void Ondavel::PushRestoreToUI()
+{
+  // The restored sample is loading already (the restore asked for it); the page hears of it in
+  // the tick's sample step.
+  PushStateToUI(mRestoredUIStateText);
+}
+
+void Ondavel::PushCurrentStateToUI() { PushStateToUI(mUIStateText); }
+
+void Ondavel::PushStateToUI(const WDL_String& pageState)
 {
   for (int i = 0; i <= kLastSoundParam; ++i)
     SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
-}
-
-void Ondavel::PushRestoreToUI()
-{
-  SendSoundParamsToUI();
-
-  WDL_String restoredUIState;
-  WDL_String samplePath;
-  uint64_t generation = 0;
+  WDL_String text;
   {
     const WDL_MutexLock lock = LockStateTexts();
-    restoredUIState.Set(mRestoredUIStateText.Get());
-    samplePath.Set(mSamplePath.Get());
-    generation = mRestoreGeneration;
+    text.Set(pageState.Get());
   }
-  if (restoredUIState.GetLength() > 0)
-    SendArbitraryMsgFromDelegate(kMsgTagRestoredUIState, restoredUIState.GetLength(), restoredUIState.Get());
-  // A sample that cannot be read now stays named in the state: the next save keeps it.
-  if (samplePath.GetLength() > 0)
-    LoadSampleFromPath(samplePath.Get(), EFailedLoad::kKeepPath, generation);
+  if (text.GetLength() > 0)
+    SendArbitraryMsgFromDelegate(kMsgTagRestoredUIState, text.GetLength(), text.Get());
 }
 
 void Ondavel::SendGrainReport()
@@ -123,14 +120,3 @@ void Ondavel::SendScopeSnapshot()
   }
   SendArbitraryMsgFromDelegate(kMsgTagScope, kScopeBytes, values.data());
 }
-
-#ifdef ONDAVEL_APP_BUILD
-void Ondavel::PushCurrentStateToUI()
-{
-  SendSoundParamsToUI();
-  // The page's own state as it last sent it; the sample that plays is named there too, so it
-  // is not read again.
-  if (mUIStateText.GetLength() > 0)
-    SendArbitraryMsgFromDelegate(kMsgTagRestoredUIState, mUIStateText.GetLength(), mUIStateText.Get());
-}
-#endif

@@ -1,9 +1,12 @@
-// The page protocol (what each message of the page does, and the load of a sample file by its
-// path) and the web view's hooks: the page has loaded, and the four steps of a download.
+// The page protocol (what each message of the page does, the load of a sample file by its
+// path, and what the page is told of the sample) and the web view's hooks: the page has
+// loaded, and the four steps of a download.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "instrument/Ondavel.h"
 #include "instrument/OndavelFiles.h"
@@ -26,13 +29,6 @@ constexpr const char* kHTMLMimeType = "text/html";
 constexpr int kMaxDownloadNameAppend = 256;
 constexpr int kMaxStatusTextLength = 64;
 
-// The part of the path after its last "/" or "\", whichever stands later.
-std::string_view FileNameOf(std::string_view path)
-{
-  const size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
 // The status text replaces the page; the path inside it is shown as text, never as markup.
 void ShowDownloadStatus(iplug::IWebView& view, const char* format, const char* path)
 {
@@ -49,13 +45,19 @@ bool Ondavel::OnMessage(int msgTag, int /*ctrlTag*/, int dataSize, const void* p
   {
     case kMsgTagSampleData:
     {
-      const uint64_t generation = RestoreGeneration();
-      const bool loaded =
-        size > 0 && mSample.Publish(static_cast<const unsigned char*>(pData), static_cast<unsigned long>(size));
-      SendSampleLoaded(loaded);
-      // A sample that arrived as bytes has no path to reload it from.
-      if (loaded)
-        SetSamplePathUnlessRestored(generation, "");
+      // Decoded off this thread; the page hears of it from the idle pump.
+      OndavelSampleLoader::Request request{OndavelSampleLoader::EOrigin::kSentBytes, {}, {}, RestoreGeneration()};
+      const auto* bytes = static_cast<const unsigned char*>(pData);
+      try
+      {
+        request.bytes.assign(bytes, bytes + size);
+      }
+      catch (const std::bad_alloc&)
+      {
+        SendSampleAnswer(kSampleAnswerFailed, {});
+        return true;
+      }
+      mSampleLoader.Load(std::move(request));
       return true;
     }
     case kMsgTagBrowseSample: mPendingDialog = kPendingDialogOpenSample; return true;
@@ -86,48 +88,59 @@ void Ondavel::OnUndecodableMsgFromUI(int msgTag, int /*ctrlTag*/)
   // The page waits for the answer to a sample it sent, whatever became of its bytes; any
   // other message without its payload is dropped.
   if (msgTag == kMsgTagSampleData)
-    SendSampleLoaded(false);
+    SendSampleAnswer(kSampleAnswerFailed, {});
 }
 
 void Ondavel::LoadCh2SampleFromUTF8Path(const char* path)
 {
-  LoadSampleFromPath(path, EFailedLoad::kForgetPath, RestoreGeneration());
+  mSampleLoader.Load({OndavelSampleLoader::EOrigin::kChosenFile, path ? path : "", {}, RestoreGeneration()});
 }
 
-void Ondavel::LoadSampleFromPath(const char* path, EFailedLoad onFailure, uint64_t generation)
+void Ondavel::OnSampleLoadFinished(const OndavelSampleLoader::Request& request, bool loaded)
 {
-  // A copy: the caller may pass mSamplePath's own text, which this load replaces.
-  const std::string pathText = path ? path : "";
-  void* access = OndavelMacBeginFileAccess(pathText.c_str());
-  iplug::IByteChunk bytes;
-  // A file that cannot be opened, is empty or reads short fails like one that does not decode.
-  const bool loaded = OndavelReadChunkFromFile(pathText.c_str(), bytes) &&
-                      mSample.Publish(bytes.GetData(), static_cast<unsigned long>(bytes.Size()));
-  bytes.Clear();
-  OndavelMacEndFileAccess(access);
-#ifdef ONDAVEL_PLUGIN_BUILD
-  if (mHostCallPointForTests)
-    mHostCallPointForTests(EHostCallPoint::kSampleFileRead);
-#endif
-  SendSampleLoaded(loaded);
-  // A host may have restored a state while the file was read: its path then stays.
-  if (loaded)
+  const WDL_MutexLock lock = LockStateTexts();
+  // A host may have restored a state since the load was asked for: its path then stays.
+  if (request.restoreGeneration != mRestoreGeneration)
+    return;
+  switch (request.origin)
   {
-    SetSamplePathUnlessRestored(generation, pathText.c_str());
-    const std::string_view name = FileNameOf(pathText);
-    if (!name.empty())
-      SendArbitraryMsgFromDelegate(kMsgTagSampleName, static_cast<int>(name.size()), name.data());
-  }
-  else if (onFailure == EFailedLoad::kForgetPath)
-  {
-    SetSamplePathUnlessRestored(generation, "");
+    // A failed load by path forgets the path, so a state saved afterwards names no file.
+    case OndavelSampleLoader::EOrigin::kChosenFile: mSamplePath.Set(loaded ? request.path.c_str() : ""); break;
+    // A sample that arrived as bytes has no path to reload it from.
+    case OndavelSampleLoader::EOrigin::kSentBytes:
+      if (loaded)
+        mSamplePath.Set("");
+      break;
+    // A restored path stays in the state even when its file cannot be read now.
+    case OndavelSampleLoader::EOrigin::kRestoredFile: break;
   }
 }
 
-void Ondavel::SendSampleLoaded(bool loaded)
+void Ondavel::SendSampleAnswer(unsigned char answer, std::string_view name)
 {
-  const unsigned char answer = loaded ? 1 : 0;
   SendArbitraryMsgFromDelegate(kMsgTagSampleLoaded, kSampleLoadedBytes, &answer);
+  if (!name.empty())
+    SendArbitraryMsgFromDelegate(kMsgTagSampleName, static_cast<int>(name.size()), name.data());
+}
+
+void Ondavel::SendSampleStateToUI()
+{
+  const OndavelSampleStatus status = mSampleLoader.CurrentStatus();
+  if (status.failures != mSampleFailuresShown)
+  {
+    mSampleFailuresShown = status.failures;
+    SendSampleAnswer(kSampleAnswerFailed, status.failedName);
+  }
+  if (status.changes == mSampleChangesShown)
+    return;
+  mSampleChangesShown = status.changes;
+  switch (status.state)
+  {
+    case ESampleState::kNone: SendSampleAnswer(kSampleAnswerNone, {}); break;
+    case ESampleState::kLoading: SendSampleAnswer(kSampleAnswerLoading, status.name); break;
+    case ESampleState::kLoaded: SendSampleAnswer(kSampleAnswerLoaded, status.name); break;
+    case ESampleState::kMissing: SendSampleAnswer(kSampleAnswerMissing, status.name); break;
+  }
 }
 
 void Ondavel::OnWebContentLoaded()
@@ -141,6 +154,10 @@ void Ondavel::OnWebContentLoaded()
   EvaluateJavaScript(kEnablePluginFitScript);
 #endif
   mWebContentLoaded = true;
+  // A new page knows of no sample: the next tick tells it of one, but of no failure from before.
+  const OndavelSampleStatus sample = mSampleLoader.CurrentStatus();
+  mSampleChangesShown = sample.state == ESampleState::kNone ? sample.changes : kSampleStateNotShown;
+  mSampleFailuresShown = sample.failures;
 #ifdef ONDAVEL_APP_BUILD
   // The autosave is read at the first load of the process only. A later load (a reload, the
   // status text of a download) gets the state as it stands: reading the file again would undo
@@ -149,12 +166,12 @@ void Ondavel::OnWebContentLoaded()
   {
     LoadAutoState();
     mStateLoaded = true;
-  }
-  else
-  {
-    PushCurrentStateToUI();
+    return;
   }
 #endif
+  // Every page after the first (in the plug-in, every page: a reopened editor, a reload) gets
+  // the state as it stands, so its first change does not replace the stored page state.
+  PushCurrentStateToUI();
 }
 
 bool Ondavel::OnCanDownloadMIMEType(const char* mimeType)

@@ -87,14 +87,7 @@ void ReadStateTexts(const iplug::IByteChunk& chunk, int& pos, RestoredTexts& tex
 }
 } // namespace
 
-WDL_MutexLock Ondavel::LockStateTexts() const
-{
-#ifdef ONDAVEL_PLUGIN_BUILD
-  return WDL_MutexLock(&mStateMutex);
-#else
-  return WDL_MutexLock(nullptr);
-#endif
-}
+WDL_MutexLock Ondavel::LockStateTexts() const { return WDL_MutexLock(&mStateMutex); }
 
 bool Ondavel::SerializeState(iplug::IByteChunk& chunk) const
 {
@@ -129,15 +122,24 @@ int Ondavel::UnserializeState(const iplug::IByteChunk& chunk, int startPos)
   // The values first, then the texts with the flag: an idle tick that sees the flag finds the
   // restored values in place.
   const int end = UnserializeParams(chunk, pos);
-  const WDL_MutexLock lock = LockStateTexts();
-  if (texts.hasUIStateText)
+  uint64_t generation = 0;
   {
-    mUIStateText.Set(texts.uiStateText.Get());
-    mRestoredUIStateText.Set(texts.uiStateText.Get());
+    const WDL_MutexLock lock = LockStateTexts();
+    if (texts.hasUIStateText)
+    {
+      mUIStateText.Set(texts.uiStateText.Get());
+      mRestoredUIStateText.Set(texts.uiStateText.Get());
+    }
+    mSamplePath.Set(texts.samplePath.Get());
+    generation = ++mRestoreGeneration;
+    mRestorePending = true;
   }
-  mSamplePath.Set(texts.samplePath.Get());
-  ++mRestoreGeneration;
-  mRestorePending = true;
+  // The state's sample loads at once, page or no page: a host renders without an editor. A
+  // state without one calls off a load still under way; the sample that plays stays.
+  if (texts.samplePath.GetLength() > 0)
+    mSampleLoader.Load({OndavelSampleLoader::EOrigin::kRestoredFile, texts.samplePath.Get(), {}, generation});
+  else
+    mSampleLoader.CallOff();
   return end;
 }
 
@@ -145,13 +147,6 @@ uint64_t Ondavel::RestoreGeneration() const
 {
   const WDL_MutexLock lock = LockStateTexts();
   return mRestoreGeneration;
-}
-
-void Ondavel::SetSamplePathUnlessRestored(uint64_t generation, const char* path)
-{
-  const WDL_MutexLock lock = LockStateTexts();
-  if (generation == mRestoreGeneration)
-    mSamplePath.Set(path);
 }
 
 void Ondavel::SaveProjectToPath(const char* path)

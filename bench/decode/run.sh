@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Decode throughput and peak memory of ondavel-decode beside sox, on 10-minute stereo 48 kHz
 # WAV, FLAC and MP3 files. Both write the mono result as float32 to /dev/null; each run is
-# repeated, the least CPU time and the largest peak kept. The memory budget per file is the
-# file's bytes plus the mono result plus 8 MB.
+# repeated, the least CPU time and the largest peak kept. The file is read in pieces, so the
+# memory budget per file is the mono result plus 8 MB.
 #
 #   run.sh ONDAVEL_DECODE FILES_DIR
 set -euo pipefail
@@ -48,7 +48,7 @@ for file in long.wav long.flac long.mp3; do
   file_kb=$(($(stat -c %s "$file") / 1024))
   frames=$("$decode" "$file" | sed -E 's/.*frames=([0-9]+).*/\1/')
   mono_kb=$((frames * 4 / 1024))
-  budget_kb=$((file_kb + mono_kb + budget_slack_kb))
+  budget_kb=$((mono_kb + budget_slack_kb))
   read -r ours_s ours_kb < <(measure "$decode" "$file" --out /dev/null)
   read -r sox_s sox_kb < <(measure sox "$file" -t raw -e floating-point -b 32 /dev/null remix -)
   verdict=ok

@@ -69,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int ctrlTag = data[1];
   const int payloadSize = static_cast<int>(size - kHeaderBytes);
   plug.OnMessage(msgTag, ctrlTag, payloadSize, payloadSize > 0 ? data + kHeaderBytes : nullptr);
-  CheckText(plug.mUIStateText);
-  CheckText(plug.mSamplePath);
+  {
+    // A sample sent as bytes loads on the instrument's own thread, which records its path.
+    const WDL_MutexLock lock = plug.LockStateTexts();
+    CheckText(plug.mUIStateText);
+    CheckText(plug.mSamplePath);
+  }
   if (plug.mPendingDialog < kPendingDialogNone || plug.mPendingDialog > kPendingDialogOpenProject)
     std::abort();
 

@@ -1,7 +1,7 @@
 // Any bytes through OndavelSample::Decode (format choice, the library decoders, the AIFF
 // reader). Beyond the sanitizers' checks, the decoder contract must hold: a failure leaves the
 // outputs alone, a success gives at least one frame and a finite rate above zero. The same
-// bytes read in pieces, where that reading takes them, give what Decode gives.
+// bytes read in pieces give what Decode gives.
 #include "instrument/sample/OndavelSample.h"
 #include "kit/codec/Codec.h"
 
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace
@@ -57,8 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   BytesSource source(data, size);
   std::vector<float> pieces;
   double piecesRate = 0.0;
-  const std::optional<bool> inPieces = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
-  if (inPieces && (*inPieces != decoded || (decoded && (pieces != out || piecesRate != rate))))
+  const bool inPieces = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
+  // Compared bit for bit: a float file's samples may be NaN, which no comparison of values equals.
+  const bool sameSamples =
+    pieces.size() == out.size() && std::memcmp(pieces.data(), out.data(), out.size() * sizeof(float)) == 0;
+  if (inPieces != decoded || (decoded && (!sameSamples || piecesRate != rate)))
     __builtin_trap();
   return 0;
 }

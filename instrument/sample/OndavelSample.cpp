@@ -6,6 +6,7 @@
 #include "kit/codec/Codec.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -117,18 +118,15 @@ private:
   std::vector<float> mMono;
 };
 
-using CodecEntry = bool (*)(const unsigned char*, size_t, kit::codec::FrameSink&);
+using CodecEntry = bool (*)(kit::codec::ByteSource&, kit::codec::FrameSink&);
 
-bool DecodeThroughCodec(CodecEntry entry, const unsigned char* data, unsigned long size, std::vector<float>& out,
-                        double& sampleRate)
+bool DecodeThroughCodec(CodecEntry entry, kit::codec::ByteSource& source, std::vector<float>& out, double& sampleRate)
 {
-  if (data == nullptr)
-    return false;
-  MonoSink sink(size);
-  return entry(data, size, sink) && sink.Deliver(out, sampleRate);
+  MonoSink sink(static_cast<size_t>(std::min<uint64_t>(source.Size(), SIZE_MAX)));
+  return entry(source, sink) && sink.Deliver(out, sampleRate);
 }
 
-constexpr unsigned long kMinDecodableBytes = 16;
+constexpr size_t kMinDecodableBytes = 16;
 constexpr unsigned char kMpegSyncByte = 0xFF;
 constexpr unsigned char kMpegSyncSecondByteMin = 0xE0; // the eleven sync bits run into the second byte
 
@@ -147,46 +145,55 @@ OndavelSample::~OndavelSample()
 
 bool OndavelSample::Decode(const unsigned char* data, unsigned long size, std::vector<float>& out, double& sampleRate)
 {
-  if (data == nullptr || size < kMinDecodableBytes)
-    return false;
-  if (TagAt(data, 0, "RIFF") && TagAt(data, 8, "WAVE"))
-    return DecodeWav(data, size, out, sampleRate);
-  if (TagAt(data, 0, "FORM") && (TagAt(data, 8, "AIFF") || TagAt(data, 8, "AIFC")))
-    return DecodeAiff(data, size, out, sampleRate);
-  if (TagAt(data, 0, "fLaC"))
-    return DecodeFlac(data, size, out, sampleRate);
-  if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncSecondByteMin))
-    return DecodeMp3(data, size, out, sampleRate);
-  return DecodeWav(data, size, out, sampleRate) || DecodeFlac(data, size, out, sampleRate) ||
-         DecodeMp3(data, size, out, sampleRate);
+  kit::codec::MemorySource source(data, size);
+  return DecodeInPieces(source, out, sampleRate);
 }
 
 bool OndavelSample::DecodeWav(const unsigned char* data, unsigned long size, std::vector<float>& out,
                               double& sampleRate)
 {
-  return DecodeThroughCodec(kit::codec::DecodeWavFamily, data, size, out, sampleRate);
+  kit::codec::MemorySource source(data, size);
+  return DecodeThroughCodec(kit::codec::DecodeWavFamily, source, out, sampleRate);
 }
 
 bool OndavelSample::DecodeFlac(const unsigned char* data, unsigned long size, std::vector<float>& out,
                                double& sampleRate)
 {
-  return DecodeThroughCodec(kit::codec::DecodeNativeFlac, data, size, out, sampleRate);
+  kit::codec::MemorySource source(data, size);
+  return DecodeThroughCodec(kit::codec::DecodeNativeFlac, source, out, sampleRate);
 }
 
 bool OndavelSample::DecodeMp3(const unsigned char* data, unsigned long size, std::vector<float>& out,
                               double& sampleRate)
 {
-  return DecodeThroughCodec(kit::codec::DecodeMpegAudio, data, size, out, sampleRate);
+  kit::codec::MemorySource source(data, size);
+  return DecodeThroughCodec(kit::codec::DecodeMpegAudio, source, out, sampleRate);
 }
 
-std::optional<bool> OndavelSample::DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out,
-                                                  double& sampleRate)
+bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out,
+                               double& sampleRate)
 {
-  MonoSink sink(static_cast<size_t>(std::min<uint64_t>(source.Size(), SIZE_MAX)));
-  const std::optional<bool> decoded = kit::codec::DecodePlainPcm16Wav(source, sink);
-  if (!decoded)
-    return std::nullopt;
-  return *decoded && sink.Deliver(out, sampleRate);
+  kit::codec::MemorySource source(data, size);
+  return DecodeAiffFrom(source, out, sampleRate);
+}
+
+bool OndavelSample::DecodeInPieces(kit::codec::ByteSource& source, std::vector<float>& out, double& sampleRate)
+{
+  std::array<unsigned char, kMinDecodableBytes> head;
+  if (source.Size() < kMinDecodableBytes || !source.ReadAt(head.data(), head.size(), 0))
+    return false;
+  const unsigned char* data = head.data();
+  if (TagAt(data, 0, "RIFF") && TagAt(data, 8, "WAVE"))
+    return DecodeThroughCodec(kit::codec::DecodeWavFamily, source, out, sampleRate);
+  if (TagAt(data, 0, "FORM") && (TagAt(data, 8, "AIFF") || TagAt(data, 8, "AIFC")))
+    return DecodeAiffFrom(source, out, sampleRate);
+  if (TagAt(data, 0, "fLaC"))
+    return DecodeThroughCodec(kit::codec::DecodeNativeFlac, source, out, sampleRate);
+  if (TagAt(data, 0, "ID3") || (data[0] == kMpegSyncByte && data[1] >= kMpegSyncSecondByteMin))
+    return DecodeThroughCodec(kit::codec::DecodeMpegAudio, source, out, sampleRate);
+  return DecodeThroughCodec(kit::codec::DecodeWavFamily, source, out, sampleRate) ||
+         DecodeThroughCodec(kit::codec::DecodeNativeFlac, source, out, sampleRate) ||
+         DecodeThroughCodec(kit::codec::DecodeMpegAudio, source, out, sampleRate);
 }
 
 bool OndavelSample::Publish(const unsigned char* data, unsigned long size)
@@ -195,12 +202,32 @@ bool OndavelSample::Publish(const unsigned char* data, unsigned long size)
   double rate = 0.0;
   if (!Decode(data, size, mBuffers[idle], rate))
     return false;
+  PublishIdleSlot(rate);
+  return true;
+}
+
+void OndavelSample::Publish(std::vector<float>&& samples, double sampleRate)
+{
+  const int idle = 1 - mActiveIndex.load(std::memory_order_relaxed);
+  mBuffers[idle] = std::move(samples);
+  PublishIdleSlot(sampleRate);
+}
+
+void OndavelSample::ReleaseIdleSlot()
+{
+  const int idle = 1 - mActiveIndex.load(std::memory_order_relaxed);
+  std::vector<float>().swap(mBuffers[idle]);
+  mNumFrames[idle] = 0;
+}
+
+void OndavelSample::PublishIdleSlot(double sampleRate)
+{
+  const int idle = 1 - mActiveIndex.load(std::memory_order_relaxed);
   mNumFrames[idle] = static_cast<int>(mBuffers[idle].size());
-  mSlotRates[idle] = rate;
-  mSampleRate = rate;
+  mSlotRates[idle] = sampleRate;
+  mSampleRate = sampleRate;
   mActiveIndex.store(idle, std::memory_order_seq_cst);
   WaitForReaderToLeaveOldSlot();
-  return true;
 }
 
 void OndavelSample::WaitForReaderToLeaveOldSlot() const noexcept

@@ -1,14 +1,18 @@
-// The AIFF and AIFF-C reader: walks the chunks of a file in memory, takes the format from the
-// last COMM chunk and the samples from the last usable SSND chunk, and mixes the channels down
-// to mono. Every read stays inside the data: a chunk is read only when it ends within `size`,
-// and the frame count never exceeds what the SSND region holds.
+// The AIFF and AIFF-C reader: walks the chunks of a file, takes the format from the last COMM
+// chunk and the samples from the last usable SSND chunk, and mixes the channels down to mono.
+// The file is read in pieces (chunk headers, then the samples a stretch of frames at a time),
+// so a file on disk is never held whole. Every read stays inside the file: a chunk is read only
+// when it ends within its size, and the frame count never exceeds what the SSND region holds.
 #include "instrument/sample/OndavelLargeBuffer.h"
 #include "instrument/sample/OndavelMixDown.h"
 #include "instrument/sample/OndavelSample.h"
+#include "kit/codec/Codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace
@@ -17,14 +21,16 @@ namespace
 using ondavel_sample::kMaxDecodedFrames;
 using ondavel_sample::MixDownFrame;
 
-constexpr unsigned long kMinAiffBytes = 20;
+constexpr uint64_t kMinAiffBytes = 20;
 constexpr size_t kFormTypeOffset = 8;
-constexpr size_t kFirstChunkOffset = 12;
-constexpr size_t kChunkHeaderBytes = 8;
+constexpr uint64_t kFirstChunkOffset = 12;
+constexpr uint64_t kChunkHeaderBytes = 8;
 
 // COMM, offsets from the chunk header's start.
 constexpr uint32_t kCommMinDataBytes = 18;
 constexpr uint32_t kCommWithIdMinDataBytes = 22;
+constexpr size_t kCommBytes = kChunkHeaderBytes + kCommMinDataBytes;
+constexpr size_t kCommWithIdBytes = kChunkHeaderBytes + kCommWithIdMinDataBytes;
 constexpr size_t kCommChannelsOffset = 8;
 constexpr size_t kCommFramesOffset = 10;
 constexpr size_t kCommBitsOffset = 14;
@@ -35,6 +41,9 @@ constexpr size_t kCommCompressionOffset = 26;
 constexpr uint32_t kSsndPreambleBytes = 8;
 constexpr size_t kSsndDataOffsetOffset = 8;
 constexpr size_t kSsndSamplesOffset = 16;
+
+// Samples are read a stretch of about this many bytes at a time (at least one frame).
+constexpr size_t kSamplePieceBytes = 64 * 1024;
 
 // 80-bit extended: 15-bit exponent biased by 16383, 64-bit mantissa whose integer bit is
 // explicit, so the value is mantissa * 2^(exponent - 16383 - 63).
@@ -138,7 +147,7 @@ struct AiffWalk
   double rate = 0.0;
   AiffEncoding encoding = AiffEncoding::kBigEndianInteger;
   bool haveRegion = false;
-  size_t regionStart = 0;
+  uint64_t regionStart = 0;
   uint32_t regionLength = 0;
 };
 
@@ -166,34 +175,44 @@ void ReadComm(const unsigned char* chunk, uint32_t dataSize, AiffWalk& walk)
     walk.badCompression = !LookUpCompression(chunk + kCommCompressionOffset, walk.encoding);
 }
 
-void ReadSsnd(const unsigned char* chunk, size_t chunkStart, uint32_t dataSize, AiffWalk& walk)
+void ReadSsnd(const unsigned char* chunk, uint64_t chunkStart, uint32_t dataSize, AiffWalk& walk)
 {
   const uint64_t dataOffset = ReadBigEndian(chunk + kSsndDataOffsetOffset, 4);
   if (dataOffset + kSsndPreambleBytes > dataSize)
     return;
   walk.haveRegion = true;
-  walk.regionStart = chunkStart + kSsndSamplesOffset + static_cast<size_t>(dataOffset);
+  walk.regionStart = chunkStart + kSsndSamplesOffset + dataOffset;
   walk.regionLength = static_cast<uint32_t>(dataSize - kSsndPreambleBytes - dataOffset);
 }
 
-// False as soon as an AIFF-C compression id is outside the table.
-bool WalkChunks(const unsigned char* data, size_t size, AiffWalk& walk)
+// False as soon as an AIFF-C compression id is outside the table, or a read fails.
+bool WalkChunks(kit::codec::PieceReader& pieces, AiffWalk& walk)
 {
-  size_t offset = kFirstChunkOffset;
+  const uint64_t size = pieces.Size();
+  uint64_t offset = kFirstChunkOffset;
   while (offset + kChunkHeaderBytes <= size)
   {
-    const unsigned char* chunk = data + offset;
-    const uint32_t dataSize = static_cast<uint32_t>(ReadBigEndian(chunk + 4, 4));
+    const unsigned char* header = pieces.Piece(offset, kChunkHeaderBytes);
+    if (!header)
+      return false;
+    const uint32_t dataSize = static_cast<uint32_t>(ReadBigEndian(header + 4, 4));
     if (offset + kChunkHeaderBytes + dataSize > size)
       break;
-    if (std::memcmp(chunk, "COMM", 4) == 0 && dataSize >= kCommMinDataBytes)
+    if (std::memcmp(header, "COMM", 4) == 0 && dataSize >= kCommMinDataBytes)
     {
+      const size_t bytes = walk.isAifc && dataSize >= kCommWithIdMinDataBytes ? kCommWithIdBytes : kCommBytes;
+      const unsigned char* chunk = pieces.Piece(offset, bytes);
+      if (!chunk)
+        return false;
       ReadComm(chunk, dataSize, walk);
       if (walk.badCompression)
         return false;
     }
-    else if (std::memcmp(chunk, "SSND", 4) == 0 && dataSize >= kSsndPreambleBytes)
+    else if (std::memcmp(header, "SSND", 4) == 0 && dataSize >= kSsndPreambleBytes)
     {
+      const unsigned char* chunk = pieces.Piece(offset, kSsndSamplesOffset);
+      if (!chunk)
+        return false;
       ReadSsnd(chunk, offset, dataSize, walk);
     }
     offset += kChunkHeaderBytes + dataSize + (dataSize & 1u);
@@ -221,33 +240,50 @@ bool FormatIsUsable(const AiffWalk& walk)
 
 } // namespace
 
-bool OndavelSample::DecodeAiff(const unsigned char* data, unsigned long size, std::vector<float>& out,
-                               double& sampleRate)
+bool OndavelSample::DecodeAiffFrom(kit::codec::ByteSource& source, std::vector<float>& out, double& sampleRate)
 {
-  if (data == nullptr || size < kMinAiffBytes)
+  if (source.Size() < kMinAiffBytes)
     return false;
-  AiffWalk walk;
-  walk.isAifc = std::memcmp(data + kFormTypeOffset, "AIFC", 4) == 0;
-  if (!WalkChunks(data, size, walk) || !FormatIsUsable(walk))
-    return false;
+  try
+  {
+    kit::codec::PieceReader pieces(source);
+    const unsigned char* head = pieces.Piece(0, kFirstChunkOffset);
+    if (!head)
+      return false;
+    AiffWalk walk;
+    walk.isAifc = std::memcmp(head + kFormTypeOffset, "AIFC", 4) == 0;
+    if (!WalkChunks(pieces, walk) || !FormatIsUsable(walk))
+      return false;
 
-  const unsigned bytesPerSample = (walk.bits + kBitsPerByte - 1) / kBitsPerByte;
-  const size_t bytesPerFrame = static_cast<size_t>(bytesPerSample) * walk.channels;
-  const size_t available = walk.regionLength / bytesPerFrame;
-  const size_t frames = walk.commFrames >= 1 && walk.commFrames <= available ? walk.commFrames : available;
-  if (frames == 0 || frames > kMaxDecodedFrames)
-    return false;
+    const unsigned bytesPerSample = (walk.bits + kBitsPerByte - 1) / kBitsPerByte;
+    const size_t bytesPerFrame = static_cast<size_t>(bytesPerSample) * walk.channels;
+    const size_t available = walk.regionLength / bytesPerFrame;
+    const size_t frames = walk.commFrames >= 1 && walk.commFrames <= available ? walk.commFrames : available;
+    if (frames == 0 || frames > kMaxDecodedFrames)
+      return false;
 
-  std::vector<float> mono;
-  if (!ondavel_sample::ReserveSamples(mono, frames))
+    std::vector<float> mono;
+    if (!ondavel_sample::ReserveSamples(mono, frames))
+      return false;
+    mono.resize(frames);
+    const SampleConverter convert{walk.encoding, walk.bits, bytesPerSample,
+                                  std::ldexp(1.0, 1 - static_cast<int>(walk.bits))};
+    const size_t pieceFrames = std::max<size_t>(1, kSamplePieceBytes / bytesPerFrame);
+    for (size_t first = 0; first < frames; first += pieceFrames)
+    {
+      const size_t count = std::min(pieceFrames, frames - first);
+      const unsigned char* frame = pieces.Piece(walk.regionStart + first * bytesPerFrame, count * bytesPerFrame);
+      if (!frame)
+        return false;
+      for (size_t f = first; f < first + count; ++f, frame += bytesPerFrame)
+        mono[f] = MixDownFrame(walk.channels, [&](unsigned c) { return convert(frame + c * bytesPerSample); });
+    }
+    out = std::move(mono);
+    sampleRate = walk.rate;
+    return true;
+  }
+  catch (const std::bad_alloc&)
+  {
     return false;
-  mono.resize(frames);
-  const SampleConverter convert{walk.encoding, walk.bits, bytesPerSample,
-                                std::ldexp(1.0, 1 - static_cast<int>(walk.bits))};
-  const unsigned char* frame = data + walk.regionStart;
-  for (size_t f = 0; f < frames; ++f, frame += bytesPerFrame)
-    mono[f] = MixDownFrame(walk.channels, [&](unsigned c) { return convert(frame + c * bytesPerSample); });
-  out = std::move(mono);
-  sampleRate = walk.rate;
-  return true;
+  }
 }

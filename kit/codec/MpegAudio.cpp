@@ -1,9 +1,9 @@
-// MPEG audio (MP3) through libmpg123, read from memory by a replaced reader. ID3v2 tags are
+// MPEG audio (MP3) through libmpg123, read from the source by a replaced reader. ID3v2 tags are
 // skipped unparsed, a stream behind a little junk is found by the library's resync, and the
 // encoder's delay and padding are trimmed when the stream says how long it is. A change of rate
 // or channel count part-way through ends the stream there: what came before is kept.
 #include "kit/codec/Codec.h"
-#include "kit/codec/MemoryStream.h"
+#include "kit/codec/SourceStream.h"
 
 #include <mpg123.h>
 
@@ -26,7 +26,7 @@ struct Mpg123Deleter
   }
 };
 
-MemoryStream& StreamOf(void* user) { return *static_cast<MemoryStream*>(user); }
+SourceStream& StreamOf(void* user) { return *static_cast<SourceStream*>(user); }
 
 ssize_t ReadBytes(void* user, void* destination, size_t count)
 {
@@ -35,10 +35,10 @@ ssize_t ReadBytes(void* user, void* destination, size_t count)
 
 off_t SeekTo(void* user, off_t offset, int whence)
 {
-  MemoryStream& stream = StreamOf(user);
+  SourceStream& stream = StreamOf(user);
   if (!stream.Seek(offset, whence))
     return -1;
-  return static_cast<off_t>(stream.position);
+  return static_cast<off_t>(stream.Position());
 }
 
 // Float output at every rate the library decodes, mono or stereo as the stream is.
@@ -105,10 +105,8 @@ bool ReadAll(mpg123_handle* handle, FrameSink& sink)
 
 } // namespace
 
-bool DecodeMpegAudio(const unsigned char* data, size_t size, FrameSink& sink)
+bool DecodeMpegAudio(ByteSource& source, FrameSink& sink)
 {
-  if (data == nullptr)
-    return false;
   static std::once_flag initialised;
   std::call_once(initialised, [] { mpg123_init(); });
   try
@@ -117,11 +115,12 @@ bool DecodeMpegAudio(const unsigned char* data, size_t size, FrameSink& sink)
     std::unique_ptr<mpg123_handle, Mpg123Deleter> handle(mpg123_new(nullptr, &error));
     if (!handle || !ConfigureFloatOutput(handle.get()))
       return false;
-    MemoryStream stream{data, size};
+    SourceStream stream(source);
     if (mpg123_replace_reader_handle(handle.get(), ReadBytes, SeekTo, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle.get(), &stream) != MPG123_OK)
       return false;
-    return ReadAll(handle.get(), sink);
+    // A read of the source that failed looks like the end of the file to the library.
+    return ReadAll(handle.get(), sink) && !stream.Failed();
   }
   catch (const std::bad_alloc&)
   {

@@ -1,8 +1,8 @@
-// Native FLAC (no Ogg) through libFLAC's stream decoder, reading from memory. Every bit depth
+// Native FLAC (no Ogg) through libFLAC's stream decoder, reading from the source. Every bit depth
 // libFLAC reads (up to 32) comes out as float: a sample of b bits is divided by 2^(b-1), so the
 // smallest value is -1.0 and 16- and 24-bit samples are exact.
 #include "kit/codec/Codec.h"
-#include "kit/codec/MemoryStream.h"
+#include "kit/codec/SourceStream.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -19,13 +19,13 @@ namespace
 
 struct FlacSession
 {
-  FlacSession(const unsigned char* data, size_t size, FrameSink& target)
-    : stream{data, size}
+  FlacSession(ByteSource& source, FrameSink& target)
+    : stream(source)
     , sink(target)
   {
   }
 
-  MemoryStream stream;
+  SourceStream stream;
   FrameSink& sink;
   unsigned channels = 0;
   bool started = false;
@@ -37,18 +37,16 @@ FlacSession& SessionOf(void* client) { return *static_cast<FlacSession*>(client)
 
 FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
 {
-  MemoryStream& stream = SessionOf(client).stream;
+  SourceStream& stream = SessionOf(client).stream;
   if (*bytes == 0)
     return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
   *bytes = stream.Read(buffer, *bytes);
+  if (stream.Failed())
+    return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
   return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
-FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* client)
-{
-  const MemoryStream& stream = SessionOf(client).stream;
-  return stream.position >= stream.size;
-}
+FLAC__bool AtEnd(const FLAC__StreamDecoder*, void* client) { return SessionOf(client).stream.AtEnd(); }
 
 void TakeMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
 {
@@ -106,23 +104,21 @@ struct FlacDecoderDeleter
 
 } // namespace
 
-bool DecodeNativeFlac(const unsigned char* data, size_t size, FrameSink& sink)
+bool DecodeNativeFlac(ByteSource& source, FrameSink& sink)
 {
-  if (data == nullptr)
-    return false;
   try
   {
     std::unique_ptr<FLAC__StreamDecoder, FlacDecoderDeleter> decoder(FLAC__stream_decoder_new());
     if (!decoder)
       return false;
-    FlacSession session(data, size, sink);
+    FlacSession session(source, sink);
     if (FLAC__stream_decoder_init_stream(decoder.get(), ReadBytes, nullptr, nullptr, nullptr, AtEnd, TakeFrame,
                                          TakeMetadata, NoteError, &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return false;
     FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
     const bool ended = FLAC__stream_decoder_get_state(decoder.get()) == FLAC__STREAM_DECODER_END_OF_STREAM;
     FLAC__stream_decoder_finish(decoder.get());
-    return ended && session.started && !session.failed;
+    return ended && session.started && !session.failed && !session.stream.Failed();
   }
   catch (const std::bad_alloc&)
   {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace kit::codec
 {
@@ -35,47 +34,6 @@ uint32_t U32(const unsigned char* p)
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Pieces of a file in memory: pointers into it.
-class MemoryPieces
-{
-public:
-  MemoryPieces(const unsigned char* data, size_t size)
-    : mData(data)
-    , mSize(size)
-  {
-  }
-  uint64_t Size() const { return mSize; }
-  const unsigned char* Piece(uint64_t offset, size_t count)
-  {
-    return offset + count <= mSize ? mData + offset : nullptr;
-  }
-
-private:
-  const unsigned char* mData;
-  size_t mSize;
-};
-
-// Pieces of a file read from a source into one reused buffer (valid until the next piece).
-class SourcePieces
-{
-public:
-  explicit SourcePieces(ByteSource& source)
-    : mSource(source)
-  {
-  }
-  uint64_t Size() const { return mSource.Size(); }
-  const unsigned char* Piece(uint64_t offset, size_t count)
-  {
-    if (mBuffer.size() < count)
-      mBuffer.resize(count);
-    return mSource.ReadAt(mBuffer.data(), count, offset) ? mBuffer.data() : nullptr;
-  }
-
-private:
-  ByteSource& mSource;
-  std::vector<unsigned char> mBuffer;
-};
-
 struct PlainLayout
 {
   unsigned channels;
@@ -84,8 +42,7 @@ struct PlainLayout
   size_t frames;
 };
 
-template <typename Pieces>
-std::optional<PlainLayout> FindLayout(Pieces& pieces)
+std::optional<PlainLayout> FindLayout(PieceReader& pieces)
 {
   const uint64_t size = pieces.Size();
   const unsigned char* header = pieces.Piece(0, kFirstChunkOffset);
@@ -142,10 +99,11 @@ void ConvertSamples(const unsigned char* bytes, size_t samples, float* out)
   }
 }
 
-template <typename Pieces>
-std::optional<bool> Decode(Pieces& pieces, FrameSink& sink)
+std::optional<bool> Decode(PieceReader& pieces, FrameSink& sink)
 {
   const std::optional<PlainLayout> layout = FindLayout(pieces);
+  if (pieces.Failed())
+    return false;
   if (!layout)
     return std::nullopt;
   if (!sink.Start({layout->channels, layout->rate, layout->frames}))
@@ -174,19 +132,11 @@ std::optional<bool> Decode(Pieces& pieces, FrameSink& sink)
 
 } // namespace
 
-std::optional<bool> DecodePlainPcm16Wav(const unsigned char* data, size_t size, FrameSink& sink)
-{
-  if (data == nullptr)
-    return std::nullopt;
-  MemoryPieces pieces(data, size);
-  return Decode(pieces, sink);
-}
-
 std::optional<bool> DecodePlainPcm16Wav(ByteSource& source, FrameSink& sink)
 {
   try
   {
-    SourcePieces pieces(source);
+    PieceReader pieces(source);
     return Decode(pieces, sink);
   }
   catch (const std::bad_alloc&)

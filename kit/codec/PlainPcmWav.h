@@ -6,14 +6,13 @@
 
 #include "kit/codec/Codec.h"
 
-#include <cstddef>
 #include <optional>
 
 namespace kit::codec
 {
 
 // Nothing when the file is not of that plain shape (libsndfile then reads it); otherwise the
-// result of the decode, as DecodeWavFamily gives it.
-std::optional<bool> DecodePlainPcm16Wav(const unsigned char* data, size_t size, FrameSink& sink);
+// result of the decode, as DecodeWavFamily gives it. A failed read of the source is a false.
+std::optional<bool> DecodePlainPcm16Wav(ByteSource& source, FrameSink& sink);
 
 } // namespace kit::codec

@@ -5,9 +5,10 @@
 // hang on one. Other containers (Wave64) are shown unchanged.
 #pragma once
 
-#include "kit/codec/MemoryStream.h"
+#include "kit/codec/SourceStream.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kit::codec
@@ -16,15 +17,18 @@ namespace kit::codec
 class RiffChunkFilter
 {
 public:
-  // May throw std::bad_alloc.
-  RiffChunkFilter(const unsigned char* data, size_t size);
+  // Walks the chunk headers of the source. May throw std::bad_alloc.
+  explicit RiffChunkFilter(ByteSource& source);
 
-  MemoryStream& Stream() { return mStream; }
+  SourceStream& Stream() { return mStream; }
   size_t Read(void* destination, size_t count);
+  // True when a read of the source failed, in the walk or later.
+  bool Failed() const { return mWalkFailed || mStream.Failed(); }
 
 private:
-  MemoryStream mStream;
-  std::vector<size_t> mHiddenIds; // offsets of the ids shown as "JUNK", ascending
+  SourceStream mStream;
+  bool mWalkFailed = false;
+  std::vector<uint64_t> mHiddenIds; // offsets of the ids shown as "JUNK", ascending
 };
 
 } // namespace kit::codec

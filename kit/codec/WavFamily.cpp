@@ -1,5 +1,5 @@
-// The WAV family through libsndfile: RIFF, RIFX, RF64 and Wave64 containers, read over memory
-// by virtual I/O (plain 16-bit PCM RIFF files are read directly, see PlainPcmWav.h). Other
+// The WAV family through libsndfile: RIFF, RIFX, RF64 and Wave64 containers, read from the
+// source by virtual I/O (plain 16-bit PCM RIFF files are read directly, see PlainPcmWav.h). Other
 // containers libsndfile knows (AIFF, AU, CAF, ...) are refused, both by their first bytes and
 // by the type libsndfile reports. Samples come as float from libsndfile itself: an integer
 // sample of b bits is divided by 2^(b-1), a power of two, so 8- to 24-bit samples are exact;
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -25,11 +26,12 @@ namespace
 constexpr size_t kBlockSamples = 16384;
 constexpr size_t kMagicBytes = 12;
 
-bool HasWavFamilyMagic(const unsigned char* data, size_t size)
+bool HasWavFamilyMagic(ByteSource& source)
 {
-  if (size < kMagicBytes)
+  std::array<unsigned char, kMagicBytes> data;
+  if (source.Size() < kMagicBytes || !source.ReadAt(data.data(), kMagicBytes, 0))
     return false;
-  auto is = [data](size_t at, const char* text) { return std::memcmp(data + at, text, 4) == 0; };
+  auto is = [&data](size_t at, const char* text) { return std::memcmp(data.data() + at, text, 4) == 0; };
   if ((is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE"))
     return true;
   return is(0, "riff"); // Wave64: the first bytes of its "riff" chunk identifier
@@ -52,12 +54,12 @@ RiffChunkFilter& FilterOf(void* user) { return *static_cast<RiffChunkFilter*>(us
 SF_VIRTUAL_IO MemoryIo()
 {
   SF_VIRTUAL_IO io{};
-  io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().size); };
+  io.get_filelen = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().Size()); };
   io.seek = [](sf_count_t offset, int whence, void* user) -> sf_count_t {
-    MemoryStream& stream = FilterOf(user).Stream();
+    SourceStream& stream = FilterOf(user).Stream();
     if (!stream.Seek(offset, whence))
       return -1;
-    return static_cast<sf_count_t>(stream.position);
+    return static_cast<sf_count_t>(stream.Position());
   };
   io.read = [](void* destination, sf_count_t count, void* user) -> sf_count_t {
     if (count <= 0)
@@ -65,7 +67,7 @@ SF_VIRTUAL_IO MemoryIo()
     return static_cast<sf_count_t>(FilterOf(user).Read(destination, static_cast<size_t>(count)));
   };
   io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
-  io.tell = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().position); };
+  io.tell = [](void* user) -> sf_count_t { return static_cast<sf_count_t>(FilterOf(user).Stream().Position()); };
   return io;
 }
 
@@ -91,15 +93,17 @@ bool ReadAll(SNDFILE* file, const SF_INFO& info, FrameSink& sink)
 
 } // namespace
 
-bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
+bool DecodeWavFamily(ByteSource& source, FrameSink& sink)
 {
-  if (data == nullptr || !HasWavFamilyMagic(data, size))
+  if (!HasWavFamilyMagic(source))
     return false;
-  if (const std::optional<bool> plain = DecodePlainPcm16Wav(data, size, sink))
+  if (const std::optional<bool> plain = DecodePlainPcm16Wav(source, sink))
     return *plain;
   try
   {
-    RiffChunkFilter filtered(data, size);
+    RiffChunkFilter filtered(source);
+    if (filtered.Failed())
+      return false;
     SF_VIRTUAL_IO io = MemoryIo();
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_READ, &info, &filtered));
@@ -107,7 +111,8 @@ bool DecodeWavFamily(const unsigned char* data, size_t size, FrameSink& sink)
       return false;
     const StreamFormat format{static_cast<unsigned>(info.channels), static_cast<unsigned>(info.samplerate),
                               info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0};
-    return sink.Start(format) && ReadAll(file.get(), info, sink);
+    // A read of the source that failed looks like the end of the file to libsndfile.
+    return sink.Start(format) && ReadAll(file.get(), info, sink) && !filtered.Failed();
   }
   catch (const std::bad_alloc&)
   {

@@ -15,7 +15,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace lv2
 {
@@ -38,6 +42,48 @@ int MaxBlockLength(const LV2_Feature* const* features, LV2_URID_Map& map)
 }
 
 Plugin& Of(LV2_Handle instance) { return *static_cast<Plugin*>(instance); }
+
+// A path the host's mapPath gave (freed here as the host says), or `path` itself when it gave none.
+std::string MappedPath(char* mapped, const std::string& path, const LV2_State_Free_Path* freePath)
+{
+  if (!mapped)
+    return path;
+  std::string result(mapped);
+  if (freePath)
+    freePath->free_path(freePath->handle, mapped);
+  else
+    std::free(mapped);
+  return result;
+}
+
+bool FileExists(const std::string& path)
+{
+  std::error_code error;
+  return !path.empty() && std::filesystem::exists(path, error);
+}
+
+// The original paths travel as one chunk: each path followed by a zero byte (no path holds one).
+std::string JoinPaths(const std::vector<std::string>& paths)
+{
+  std::string joined;
+  for (const std::string& path : paths)
+    joined.append(path.c_str()).push_back('\0');
+  return joined;
+}
+
+std::vector<std::string> SplitPaths(const char* data, size_t size)
+{
+  std::vector<std::string> paths;
+  size_t start = 0;
+  for (size_t i = 0; i < size; ++i)
+  {
+    if (data[i] != '\0')
+      continue;
+    paths.emplace_back(data + start, i - start);
+    start = i + 1;
+  }
+  return paths;
+}
 } // namespace
 
 PortLayout PortLayout::Of(const iplug::IPlugAPIBase& plug)
@@ -88,6 +134,7 @@ Plugin::Plugin(const PluginClass& pluginClass, std::shared_ptr<auv3::AUViewContr
   , mMaxBlockLength(maxBlockLength)
   , mScratchFrames(std::clamp(maxBlockLength, kDefaultScratchFrames, kMaxScratchFrames))
   , mStateKey(map.map(map.handle, StateKeyURI(pluginClass.uri).c_str()))
+  , mOriginalPathsKey(map.map(map.handle, (std::string(pluginClass.uri) + "#originalPaths").c_str()))
   , mChunkType(map.map(map.handle, LV2_ATOM__Chunk))
   , mMidiEvent(map.map(map.handle, LV2_MIDI__MidiEvent))
   , mSequenceType(map.map(map.handle, LV2_ATOM__Sequence))
@@ -215,23 +262,38 @@ void Plugin::Run(uint32_t nFrames)
   }
 }
 
-void Plugin::MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const
+void Plugin::AbstractStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features,
+                                std::vector<std::string>& originals) const
 {
   const auto* mapPath = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
   if (!mapPath || !mClass.rewriteStatePaths)
     return;
   const auto* freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
   const PathMap map = [&](const std::string& path) {
-    char* mapped = toAbstract ? mapPath->abstract_path(mapPath->handle, path.c_str())
-                              : mapPath->absolute_path(mapPath->handle, path.c_str());
-    if (!mapped)
-      return path;
-    std::string result(mapped);
-    if (freePath)
-      freePath->free_path(freePath->handle, mapped);
-    else
-      std::free(mapped);
-    return result;
+    originals.push_back(path);
+    return MappedPath(mapPath->abstract_path(mapPath->handle, path.c_str()), path, freePath);
+  };
+  iplug::IByteChunk mapped;
+  if (mClass.rewriteStatePaths(chunk, mapped, map))
+    chunk = std::move(mapped);
+  else
+    originals.clear();
+}
+
+void Plugin::ResolveStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features,
+                               const std::vector<std::string>& originals) const
+{
+  const auto* mapPath = static_cast<const LV2_State_Map_Path*>(lv2_features_data(features, LV2_STATE__mapPath));
+  if ((!mapPath && originals.empty()) || !mClass.rewriteStatePaths)
+    return;
+  const auto* freePath = static_cast<const LV2_State_Free_Path*>(lv2_features_data(features, LV2_STATE__freePath));
+  size_t index = 0;
+  const PathMap map = [&](const std::string& path) {
+    const std::string resolved =
+      mapPath ? MappedPath(mapPath->absolute_path(mapPath->handle, path.c_str()), path, freePath) : path;
+    const std::string* original = index < originals.size() ? &originals[index] : nullptr;
+    ++index;
+    return !FileExists(resolved) && original && FileExists(*original) ? *original : resolved;
   };
   iplug::IByteChunk mapped;
   if (mClass.rewriteStatePaths(chunk, mapped, map))
@@ -244,8 +306,14 @@ LV2_State_Status Plugin::Save(LV2_State_Store_Function store, LV2_State_Handle h
   iplug::IByteChunk chunk;
   if (!mPlug->SerializeState(chunk))
     return LV2_STATE_ERR_UNKNOWN;
-  MapStatePaths(chunk, features, true);
-  return store(handle, mStateKey, chunk.GetData(), static_cast<size_t>(chunk.Size()), mChunkType,
+  std::vector<std::string> originals;
+  AbstractStatePaths(chunk, features, originals);
+  const LV2_State_Status status = store(handle, mStateKey, chunk.GetData(), static_cast<size_t>(chunk.Size()),
+                                        mChunkType, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+  if (status != LV2_STATE_SUCCESS || originals.empty())
+    return status;
+  const std::string joined = JoinPaths(originals);
+  return store(handle, mOriginalPathsKey, joined.data(), joined.size(), mChunkType,
                LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -264,7 +332,14 @@ LV2_State_Status Plugin::Restore(LV2_State_Retrieve_Function retrieve, LV2_State
     return LV2_STATE_ERR_UNKNOWN;
   iplug::IByteChunk chunk;
   chunk.PutBytes(data, static_cast<int>(size));
-  MapStatePaths(chunk, features, false);
+  // The original paths help only where they can; a state without them, or with them in another
+  // form, restores as before.
+  std::vector<std::string> originals;
+  size_t originalsSize = 0;
+  const void* originalsData = retrieve(handle, mOriginalPathsKey, &originalsSize, &type, &flags);
+  if (originalsData && type == mChunkType)
+    originals = SplitPaths(static_cast<const char*>(originalsData), originalsSize);
+  ResolveStatePaths(chunk, features, originals);
   return mPlug->UnserializeState(chunk, 0) >= 0 ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 

@@ -8,7 +8,10 @@
 // frames, and renders into the host's float buffers through scratch buffers sized at
 // instantiation, with subnormals flushed: no allocation, no lock, no system call. Activation
 // resets the plug-in (OnReset). The state is the plug-in's state chunk as one atom:Chunk
-// property; the file paths inside it go through the host's state:mapPath.
+// property; the file paths inside it go through the host's state:mapPath. A second property keeps
+// those paths as they were before the host mapped them: a restore whose mapped path leads nowhere
+// (a session folder moved to another depth breaks a relative link) takes the original path when
+// its file is there.
 #pragma once
 
 #include <lv2/core/lv2.h>
@@ -120,8 +123,14 @@ private:
   void ApplyControlChanges();
   // The input's MIDI to the page, and through to the MIDI output when the host connected one.
   void ForwardMidi();
-  // The state chunk with its paths mapped by the host's mapPath, when both are there.
-  void MapStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features, bool toAbstract) const;
+  // Save: the chunk's paths in the host's abstract form (when it maps paths); `originals` gets
+  // each path as it was, in the order the chunk holds them.
+  void AbstractStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features,
+                          std::vector<std::string>& originals) const;
+  // Restore: each path of the chunk as the host resolves it, or, where no file is there, the
+  // path as it was saved when that file is there.
+  void ResolveStatePaths(iplug::IByteChunk& chunk, const LV2_Feature* const* features,
+                         const std::vector<std::string>& originals) const;
 
   const PluginClass& mClass;
   std::shared_ptr<auv3::AUViewController> mController;
@@ -134,6 +143,7 @@ private:
   int mScratchFrames;
 
   LV2_URID mStateKey;
+  LV2_URID mOriginalPathsKey;
   LV2_URID mChunkType;
   LV2_URID mMidiEvent;
   LV2_URID mSequenceType;

@@ -26,8 +26,14 @@ TEST_F(HooksTest, ThePageHearsTheDescriptionEveryValueThenTheVersion)
   EXPECT_EQ(after, std::vector<std::string>{kVersionScript});
   EXPECT_TRUE(plug.mStateLoaded);
 #else
+  // Then, as after every page load of the plug-in, the state as it stands: the sound values (and
+  // the page's state text, when there is one).
+  ASSERT_EQ(after.size(), 2u + kLastSoundParam + 1u);
   EXPECT_EQ(
-    after, (std::vector<std::string>{kVersionScript, "if (typeof EnablePluginFit === 'function') EnablePluginFit();"}));
+    std::vector<std::string>(after.begin(), after.begin() + 2),
+    (std::vector<std::string>{kVersionScript, "if (typeof EnablePluginFit === 'function') EnablePluginFit();"}));
+  for (int i = 0; i <= kLastSoundParam; ++i)
+    EXPECT_EQ(ParseScript(after[2 + static_cast<size_t>(i)]).numbers.at(0), i);
 #endif
   EXPECT_TRUE(plug.mWebContentLoaded);
 }

@@ -185,11 +185,15 @@ TEST_F(IdleTest, ARestorePushSendsTheSoundParametersTextAndSample)
   OpenPage();
   const std::string sample = WriteFile(files / "restored.wav", SineWavBytes());
   plug.GetParam(kCh2Density)->Set(40.0);
-  plug.mRestoredUIStateText.Set("{\"page\":\"state\"}");
+  plug.mUIStateText.Set("{\"page\":\"state\"}");
   plug.mSamplePath.Set(sample.c_str());
-  plug.PushRestoreToUI();
+  iplug::IByteChunk state;
+  plug.SerializeState(state);
+  plug.UnserializeState(state, 0);
+  plug.mSampleLoader.WaitUntilIdle();
+  Tick();
   std::vector<std::string> scripts = TakeScripts();
-  ASSERT_EQ(scripts.size(), kLastSoundParam + 1u + 3u);
+  ASSERT_EQ(scripts.size(), kLastSoundParam + 1u + 4u);
   for (int i = 0; i <= kLastSoundParam; ++i)
   {
     const SentScript value = ParseScript(scripts[static_cast<size_t>(i)]);
@@ -198,11 +202,11 @@ TEST_F(IdleTest, ARestorePushSendsTheSoundParametersTextAndSample)
     EXPECT_NEAR(value.numbers[1], plug.GetParam(i)->GetNormalized(), 5e-7) << i;
   }
   EXPECT_EQ(scripts[kLastSoundParam + 1], SamfdScript(kMsgTagRestoredUIState, "{\"page\":\"state\"}"));
+  // The sample that the restore loaded, then the scope.
   EXPECT_EQ(scripts[kLastSoundParam + 2], "SAMFD(1, 5, 'AQ==')");
   EXPECT_EQ(scripts[kLastSoundParam + 3], SamfdScript(kMsgTagSampleName, "restored.wav"));
 
-  // The text stays, so the next push sends it again; without a text or a path only the values go.
-  plug.mSamplePath.Set("");
+  // The text stays, so the next push sends it again; without a text only the values go.
   plug.PushRestoreToUI();
   EXPECT_EQ(TakeScripts().size(), kLastSoundParam + 2u);
   plug.mRestoredUIStateText.Set("");
@@ -215,11 +219,14 @@ TEST_F(IdleTest, ARestoredSampleThatCannotBeReadKeepsItsPathInTheState)
   OpenPage();
   const std::string missing = (files / "moved-away.wav").string();
   plug.mSamplePath.Set(missing.c_str());
-  plug.mRestorePending = true;
-  Tick();
-  const std::vector<std::string> scripts = TakeScripts();
-  ASSERT_GE(scripts.size(), 2u);
-  EXPECT_EQ(scripts[scripts.size() - 2], "SAMFD(1, 5, 'AA==')");
+  iplug::IByteChunk state;
+  plug.SerializeState(state);
+  plug.UnserializeState(state, 0);
+  // The page hears that the load failed, then that the state names a file that is missing.
+  std::vector<std::string> expected = SampleAnswerScripts(kSampleAnswerFailed, "moved-away.wav");
+  for (const std::string& script : SampleAnswerScripts(kSampleAnswerMissing, "moved-away.wav"))
+    expected.push_back(script);
+  EXPECT_EQ(SampleAnswersOnceLoaded(), expected);
   EXPECT_EQ(plug.mSamplePath.Get(), missing);
   EXPECT_FALSE(plug.mRestorePending);
 }
@@ -266,7 +273,9 @@ TEST_F(IdleTest, ASampleChosenInThePanelLoadsAndLeavesItsBookmark)
   panels->answers.push_back({sample});
   Post(kMsgTagBrowseSample, "");
   Tick();
+  // The tick that ran the panel tells the page of the load it began (or that it finished).
   EXPECT_EQ(Functions(TakeScripts()), (std::vector<std::string>{"SAMFD 1", "SAMFD 4", "SAMFD 9"}));
+  plug.mSampleLoader.WaitUntilIdle();
   EXPECT_EQ(plug.mSamplePath.Get(), sample);
   EXPECT_TRUE(cocoa::UserDefaults::Standard().DataForKey(kOndavelBookmarkKeyPrefix + sample).has_value());
 }

@@ -1,5 +1,6 @@
 // What each message of the page does (the tag table, panel requests, the page's state text,
-// the product page, a sample sent as bytes) and the loads of a sample file by its path.
+// the product page, a sample sent as bytes) and the loads of a sample file by its path, which
+// the page hears of from the idle pump once they are done.
 #include "PageFixture.h"
 #include "instrument/OndavelProtocol.h"
 #include "instrument/OndavelSettings.h"
@@ -9,8 +10,11 @@ namespace ondavel_test
 {
 namespace
 {
-const std::string kLoadedScript = SamfdScript(kMsgTagSampleLoaded, std::string(1, '\1'));
-const std::string kFailedScript = SamfdScript(kMsgTagSampleLoaded, std::string(1, '\0'));
+std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
 
 class MessageTest : public PageTest
 {
@@ -107,7 +111,8 @@ TEST_F(MessageTest, ASampleSentAsBytesIsAnsweredAndForgetsThePathOfTheLastOne)
 {
   plug.mSamplePath.Set("/earlier/sample.wav");
   Post(kMsgTagSampleData, SineWavBytes());
-  EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SAMFD(1, 5, 'AQ==')"});
+  EXPECT_TRUE(TakeScripts().empty()) << "the bytes are decoded off the page's thread";
+  EXPECT_EQ(SampleAnswersOnceLoaded(), SampleAnswerScripts(kSampleAnswerLoaded));
   EXPECT_STREQ(plug.mSamplePath.Get(), "");
   EXPECT_EQ(plug.mSample.mNumFrames[plug.mSample.mActiveIndex], 4800);
 }
@@ -115,20 +120,22 @@ TEST_F(MessageTest, ASampleSentAsBytesIsAnsweredAndForgetsThePathOfTheLastOne)
 TEST_F(MessageTest, BytesThatDoNotDecodeKeepTheSampleAndItsPath)
 {
   Post(kMsgTagSampleData, SineWavBytes(1000));
-  TakeScripts();
+  SampleAnswersOnceLoaded();
   plug.mSamplePath.Set("/earlier/sample.wav");
   const int active = plug.mSample.mActiveIndex;
   for (const std::string& bytes : {std::string("\x13\x99\x02\x7f\x00\xaa\x51\x0c\xee\x42", 10), std::string()})
   {
     Post(kMsgTagSampleData, bytes);
-    EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SAMFD(1, 5, 'AA==')"});
+    // The failure, then the sample that plays on.
+    EXPECT_EQ(SampleAnswersOnceLoaded(),
+              Join(SampleAnswerScripts(kSampleAnswerFailed), SampleAnswerScripts(kSampleAnswerLoaded)));
     EXPECT_STREQ(plug.mSamplePath.Get(), "/earlier/sample.wav");
     EXPECT_EQ(plug.mSample.mActiveIndex, active);
     EXPECT_EQ(plug.mSample.mNumFrames[active], 1000);
   }
-  // Data that is not base64 at all is answered the same.
+  // Data that is not base64 at all is answered at once.
   view->PostMessage(R"({"msg":"SAMFUI","msgTag":0,"ctrlTag":0,"data":"not base64!"})");
-  EXPECT_EQ(TakeScripts(), std::vector<std::string>{"SAMFD(1, 5, 'AA==')"});
+  EXPECT_EQ(TakeScripts(), SampleAnswerScripts(kSampleAnswerFailed));
   EXPECT_STREQ(plug.mSamplePath.Get(), "/earlier/sample.wav");
   EXPECT_EQ(plug.mSample.mActiveIndex, active);
 }
@@ -161,11 +168,12 @@ TEST_F(MessageTest, ALoadByPathAnswersThenNamesTheFile)
     SCOPED_TRACE(c.fileName);
     const std::string path = WriteFile(files / c.fileName, SineWavBytes());
     plug.LoadCh2SampleFromUTF8Path(path.c_str());
-    EXPECT_EQ(TakeScripts(), (std::vector<std::string>{kLoadedScript, SamfdScript(kMsgTagSampleName, c.sentName)}));
+    EXPECT_EQ(SampleAnswersOnceLoaded(), SampleAnswerScripts(kSampleAnswerLoaded, c.sentName));
     EXPECT_EQ(plug.mSamplePath.Get(), path);
   }
   // Reloading the path that mSamplePath holds leaves it as it was.
   plug.LoadCh2SampleFromUTF8Path(plug.mSamplePath.Get());
+  plug.mSampleLoader.WaitUntilIdle();
   EXPECT_EQ(plug.mSamplePath.Get(), (files / "na\xc3\xafve.wav").string());
 }
 
@@ -175,29 +183,38 @@ TEST_F(MessageTest, APathWithoutSeparatorsIsSentWholeAsTheName)
   const fs::path previous = fs::current_path();
   fs::current_path(files);
   plug.LoadCh2SampleFromUTF8Path("plain.wav");
+  plug.mSampleLoader.WaitUntilIdle();
   fs::current_path(previous);
-  EXPECT_EQ(TakeScripts(), (std::vector<std::string>{kLoadedScript, SamfdScript(kMsgTagSampleName, "plain.wav")}));
+  EXPECT_EQ(SampleAnswersOnceLoaded(), SampleAnswerScripts(kSampleAnswerLoaded, "plain.wav"));
 }
 
 TEST_F(MessageTest, AFailedLoadByPathAnswersZeroAndForgetsThePath)
 {
   WriteFile(files / "good.wav", SineWavBytes(2000));
   plug.LoadCh2SampleFromUTF8Path((files / "good.wav").c_str());
+  plug.mSampleLoader.WaitUntilIdle();
   const int active = plug.mSample.mActiveIndex;
-  const std::string cases[] = {
-    WriteFile(files / "empty.wav", ""),
-    WriteFile(files / "noise.wav", "not a sound file at all"),
-    (files / "missing.wav").string(),
-    files.string() + "/", // a folder: opens, but never reads
-    "",
-  };
-  for (const std::string& path : cases)
+  struct Case
   {
-    SCOPED_TRACE(path);
-    TakeScripts();
+    std::string path;
+    std::string sentName;
+  };
+  const Case cases[] = {
+    {WriteFile(files / "empty.wav", ""), "empty.wav"},
+    {WriteFile(files / "noise.wav", "not a sound file at all"), "noise.wav"},
+    {(files / "missing.wav").string(), "missing.wav"},
+    {files.string() + "/", ""}, // a folder: opens, but never reads
+    {"", ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    SampleAnswersOnceLoaded();
     plug.mSamplePath.Set((files / "good.wav").c_str());
-    plug.LoadCh2SampleFromUTF8Path(path.c_str());
-    EXPECT_EQ(TakeScripts(), std::vector<std::string>{kFailedScript});
+    plug.LoadCh2SampleFromUTF8Path(c.path.c_str());
+    // The failure names the file; the sample before it plays on.
+    EXPECT_EQ(SampleAnswersOnceLoaded(), Join(SampleAnswerScripts(kSampleAnswerFailed, c.sentName),
+                                              SampleAnswerScripts(kSampleAnswerLoaded, "good.wav")));
     EXPECT_STREQ(plug.mSamplePath.Get(), "");
     EXPECT_EQ(plug.mSample.mActiveIndex, active);
     EXPECT_EQ(plug.mSample.mNumFrames[active], 2000);

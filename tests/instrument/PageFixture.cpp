@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "instrument/OndavelProtocol.h"
 #include "kit/wdl/base64.h"
 
 namespace ondavel_test
@@ -92,6 +93,14 @@ std::string SamfdScript(int msgTag, const std::string& payload)
   return "SAMFD(" + std::to_string(msgTag) + ", " + std::to_string(encoded.size() + 1) + ", '" + encoded + "')";
 }
 
+std::vector<std::string> SampleAnswerScripts(unsigned char answer, const std::string& name)
+{
+  std::vector<std::string> scripts{SamfdScript(kMsgTagSampleLoaded, std::string(1, static_cast<char>(answer)))};
+  if (!name.empty())
+    scripts.push_back(SamfdScript(kMsgTagSampleName, name));
+  return scripts;
+}
+
 void PageTest::SetUp()
 {
   const fs::path folder = TestFolder();
@@ -156,6 +165,21 @@ void PageTest::Post(int msgTag, const std::string& payload)
   if (!payload.empty())
     body += R"(,"data":")" + encoded + '"';
   view->PostMessage(body + "}");
+}
+
+std::vector<std::string> PageTest::SampleAnswersOnceLoaded()
+{
+  plug.mSampleLoader.WaitUntilIdle();
+  Tick();
+  std::vector<std::string> answers;
+  for (std::string& script : TakeScripts())
+  {
+    const SentScript sent = ParseScript(script);
+    if (sent.function == "SAMFD" && !sent.numbers.empty() &&
+        (sent.numbers[0] == double(kMsgTagSampleLoaded) || sent.numbers[0] == double(kMsgTagSampleName)))
+      answers.push_back(std::move(script));
+  }
+  return answers;
 }
 
 } // namespace ondavel_test

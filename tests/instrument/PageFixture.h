@@ -34,6 +34,8 @@ SentScript ParseScript(const std::string& script);
 
 // A SAMFD script as the kit writes it for a payload.
 std::string SamfdScript(int msgTag, const std::string& payload);
+// The scripts of a sample answer (an ESampleAnswer byte), with the name's when there is one.
+std::vector<std::string> SampleAnswerScripts(unsigned char answer, const std::string& name = "");
 
 // The folder this test program keeps its config (XDG_CONFIG_HOME), home and Desktop in.
 fs::path TestFolder();
@@ -54,6 +56,9 @@ protected:
   void Tick() { plug.OnIdle(); }
   // Runs a message from the page through the bridge, as the page would post it.
   void Post(int msgTag, const std::string& payload);
+  // Waits until the sample loads asked for have finished, ticks, and gives the sample answers
+  // (kMsgTagSampleLoaded and kMsgTagSampleName) that the tick sent.
+  std::vector<std::string> SampleAnswersOnceLoaded();
 
   iplug::HeadlessHost host;
   Ondavel& plug = static_cast<Ondavel&>(host.Plug());

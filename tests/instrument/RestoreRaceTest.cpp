@@ -2,6 +2,7 @@
 // idle tick or through another restore. Each test places the host call at one such moment:
 // the page must still end up with the newest restored state.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PageFixture.h"
@@ -46,7 +47,7 @@ protected:
       const SentScript sent = ParseScript(script);
       if (sent.function == "SPVFD" && sent.numbers.size() == 2 && sent.numbers[0] == paramIdx)
         value = sent.numbers[1];
-      if (sent.function == "SAMFD" && !sent.numbers.empty() && sent.numbers[0] == kMsgTagSampleName)
+      if (sent.function == "SAMFD" && !sent.numbers.empty() && sent.numbers[0] == double(kMsgTagSampleName))
         sampleName = sent.payload;
     }
   }
@@ -77,10 +78,16 @@ TEST_F(RestoreRaceTest, ARestoreDuringTheSampleReloadOfAnOlderOneWins)
   const iplug::IByteChunk newerState = StateWith(20.0, newer);
   OpenPage();
 
+  // The host's second restore lands on the loader's thread, once the first state's sample is
+  // decoded and before it is published.
+  bool once = true;
+  plug.mSampleLoader.mPointForTests = [&](OndavelSampleLoader::EPoint point) {
+    if (point == OndavelSampleLoader::EPoint::kDecoded && std::exchange(once, false))
+      plug.UnserializeState(newerState, 0);
+  };
   plug.UnserializeState(olderState, 0);
-  AtPoint(Point::kSampleFileRead, [&] { plug.UnserializeState(newerState, 0); });
-  Tick();
-  plug.mHostCallPointForTests = nullptr;
+  plug.mSampleLoader.WaitUntilIdle();
+  plug.mSampleLoader.mPointForTests = nullptr;
   Tick();
 
   EXPECT_EQ(std::string(plug.mSamplePath.Get()), newer);

@@ -367,6 +367,7 @@ test('the parameter description survives a start-up queue that overflows', async
 
 test('a sample name and a restored state from the instrument bring the page back', async () => {
   await freshPage();
+  // A name with no answer before it is a loaded sample's.
   await sendMessage(page, 4, Buffer.from('Kalimba ö.aif'));
   assert.equal(await page.locator('#sample-name').textContent(), 'Kalimba ö.aif');
   await posted(page);
@@ -375,10 +376,49 @@ test('a sample name and a restored state from the instrument bring the page back
   await sendMessage(page, 6, Buffer.from(restored));
   assert.equal(await page.locator('#visuals').isVisible(), true);
   assert.equal(await page.locator('#dock').isVisible(), false);
-  assert.equal(await page.locator('#sample-name').textContent(), 'Bells.wav');
   assert.deepEqual(await posted(page), [], 'a restored state is not sent back');
+  await sendMessage(page, 1, [1]);
+  await sendMessage(page, 4, Buffer.from('Bells.wav'));
+  assert.equal(await page.locator('#sample-name').textContent(), 'Bells.wav');
   await sendMessage(page, 6, Buffer.from('not a state'));
   assert.equal(await page.locator('#visuals').isVisible(), true);
+  assert.deepEqual(errors, []);
+});
+
+test('the sample line shows the sample as the instrument has it, never a name that does not play', async () => {
+  await freshPage();
+  const line = () => page.locator('#sample-name').evaluate((e) => `${e.textContent} [${e.className}]`);
+  const answer = async (byte, name) => {
+    await sendMessage(page, 1, [byte]);
+    if (name) await sendMessage(page, 4, Buffer.from(name));
+  };
+  const restore = (smp) => sendMessage(page, 6, Buffer.from(JSON.stringify({ v: 1, vis: 0, ctl: 1, smp })));
+
+  await restore('Bells.wav');
+  const cases = [
+    // answer, name, what the line shows
+    [2, 'Bells.wav', 'Loading Bells.wav… [sample-name is-busy]'],
+    [1, 'Bells.wav', 'Bells.wav [sample-name]'],
+    // A sample the page sent as bytes: the instrument has no name for it; the page's state does.
+    [1, '', 'Bells.wav [sample-name]'],
+    // The state names a sample that was sent as bytes, which no state keeps.
+    [4, '', 'Bells.wav is missing [sample-name is-missing]'],
+    [3, 'Moved.wav', 'Moved.wav is missing [sample-name is-missing]'],
+  ];
+  for (const [byte, name, shown] of cases) {
+    await answer(byte, name);
+    assert.equal(await line(), shown, `answer ${byte} ${name}`);
+  }
+  await restore('');
+  await answer(4, '');
+  assert.equal(await line(), 'Drop a sample anywhere [sample-name is-empty]');
+
+  // A failed load names its file; then the line shows what the instrument has.
+  await answer(0, 'Gone.wav');
+  await answer(3, 'Gone.wav');
+  assert.equal(await line(), 'Gone.wav could not be loaded [sample-name is-error]');
+  await page.waitForFunction(() => !document.getElementById('sample-name').classList.contains('is-error'));
+  assert.equal(await line(), 'Gone.wav is missing [sample-name is-missing]');
   assert.deepEqual(errors, []);
 });
 

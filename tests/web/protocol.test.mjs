@@ -66,13 +66,18 @@ test('a spectrum frame gives its control tag, magnitudes and phases', () => {
 });
 
 test('sample loaded, sample name and restored state payloads', () => {
+  const { SampleAnswer } = protocol;
   const cases = [
-    ['loaded', [1], true],
-    ['failed', [0], false],
-    ['empty', [], false],
+    ['loaded', [1], SampleAnswer.Loaded],
+    ['failed', [0], SampleAnswer.Failed],
+    ['loading', [2], SampleAnswer.Loading],
+    ['missing', [3], SampleAnswer.Missing],
+    ['none', [4], SampleAnswer.None],
+    ['unknown', [5], null],
+    ['empty', [], null],
   ];
-  for (const [what, bytes, loaded] of cases) {
-    assert.equal(protocol.decodeSampleLoaded(protocol.base64ToBytes(b64(bytes))), loaded, what);
+  for (const [what, bytes, answer] of cases) {
+    assert.equal(protocol.decodeSampleLoaded(protocol.base64ToBytes(b64(bytes))), answer, what);
   }
   const name = 'Glas – Ström.wav';
   assert.equal(protocol.decodeText(protocol.base64ToBytes(b64(Buffer.from(name)))), name);
@@ -118,9 +123,10 @@ test('the page\'s tags and payload sizes equal the instrument\'s', () => {
   for (const [name, value] of Object.entries(header)) {
     if (name.startsWith('kMsgTag')) expected[`MsgTag.${name.slice('kMsgTag'.length)}`] = value;
     else if (name.startsWith('kCtrlTag')) expected[`CtrlTag.${name.slice('kCtrlTag'.length)}`] = value;
+    else if (name.startsWith('kSampleAnswer')) expected[`SampleAnswer.${name.slice('kSampleAnswer'.length)}`] = value;
     else expected[name] = value;
   }
-  for (const key of ['MsgTag.SampleData', 'MsgTag.Scope', 'MsgTag.OpenWebPage', 'MsgTag.ParamDescription', 'CtrlTag.Spectrum', 'kScopeBytes', 'kSpectrumFrameBytes']) {
+  for (const key of ['MsgTag.SampleData', 'MsgTag.Scope', 'MsgTag.OpenWebPage', 'MsgTag.ParamDescription', 'SampleAnswer.None', 'CtrlTag.Spectrum', 'kScopeBytes', 'kSpectrumFrameBytes']) {
     assert.ok(key in expected, `the header defines ${key}`);
   }
   const page = {};
@@ -130,4 +136,5 @@ test('the page\'s tags and payload sizes equal the instrument\'s', () => {
   }
   assert.deepEqual(page, expected);
   assert.equal(Object.keys(MsgTag).length, Object.keys(expected).filter((k) => k.startsWith('MsgTag.')).length, 'the page knows no tag the instrument lacks');
+  assert.equal(Object.keys(protocol.SampleAnswer).length, Object.keys(expected).filter((k) => k.startsWith('SampleAnswer.')).length, 'the page knows no answer the instrument lacks');
 });

@@ -12,12 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "kit/codec/Codec.h"
-#include "kit/files/MappedFile.h"
+#include "kit/files/FileSource.h"
 #include "kit/files/WholeFile.h"
 
 namespace
@@ -62,26 +60,8 @@ bool WriteLittleEndianFloats(const char* path, const std::vector<float>& samples
   return std::fclose(file.release()) == 0;
 }
 
-// The input read in pieces, for the formats that can be decoded so.
-class FileSource final : public kit::codec::ByteSource
-{
-public:
-  explicit FileSource(kit::files::RegularFile& file)
-    : mFile(file)
-  {
-  }
-  uint64_t Size() const override { return mFile.Size(); }
-  bool ReadAt(void* destination, size_t count, uint64_t offset) override
-  {
-    return mFile.ReadAt(destination, count, offset);
-  }
-
-private:
-  kit::files::RegularFile& mFile;
-};
-
-// Decodes the file at `path` into `mono`: read in pieces when its format allows (no copy of
-// the whole file is held), else mapped whole. Zero, or the exit status after a one-line message.
+// Decodes the file at `path` into `mono`, read in pieces (no copy of the whole file is held).
+// Zero, or the exit status after a one-line message.
 int DecodeFile(const char* path, std::vector<float>& mono, double& rate)
 {
   kit::files::RegularFile file;
@@ -90,26 +70,14 @@ int DecodeFile(const char* path, std::vector<float>& mono, double& rate)
     std::fprintf(stderr, "ondavel-decode: %s\n", file.Error().c_str());
     return kExitUndecodable;
   }
-  FileSource source(file);
-  std::optional<bool> decoded = OndavelSample::DecodeInPieces(source, mono, rate);
-  bool changed = !file.SizeUnchanged();
-  if (!decoded && !changed)
-  {
-    kit::files::MappedFile mapped;
-    if (!mapped.Map(path, SIZE_MAX))
-    {
-      std::fprintf(stderr, "ondavel-decode: %s\n", mapped.Error().c_str());
-      return kExitUndecodable;
-    }
-    decoded = OndavelSample::Decode(mapped.Data(), mapped.Size(), mono, rate);
-    changed = mapped.Truncated();
-  }
-  if (changed)
+  kit::files::FileSource source(file);
+  const bool decoded = OndavelSample::DecodeInPieces(source, mono, rate);
+  if (!file.SizeUnchanged())
   {
     std::fprintf(stderr, "ondavel-decode: %s changed while it was read\n", path);
     return kExitUndecodable;
   }
-  if (!*decoded)
+  if (!decoded)
   {
     std::fprintf(stderr, "ondavel-decode: %s is not an audio file this program can decode\n", path);
     return kExitUndecodable;

@@ -2,7 +2,7 @@
 // instrument's calls to the controls and the drawing, and posts the user's changes back.
 
 import {
-  MsgTag, CtrlTag, kScopeFrames, kScopeBytes, kSpectrumBins, kSpectrumFrameBytes,
+  MsgTag, CtrlTag, SampleAnswer, kScopeFrames, kScopeBytes, kSpectrumBins, kSpectrumFrameBytes,
   base64DecodeInto, base64DecodedLength, base64ToBytes, decodeGrainReport, decodeSampleLoaded,
   decodeScopeInto, decodeSpectrumInto, decodeText, parseParamDescription, arbitraryMessage,
   beginGestureMessage, paramValueMessage, endGestureMessage,
@@ -107,13 +107,37 @@ function onRestoredState(text) {
 }
 
 // ---- Sample ----
+// The sample line shows the sample as the instrument has it: loaded (with its name), loading,
+// named but missing, or none. The instrument names a file it read by path; a file the page
+// sent as bytes keeps the name the page gave it (sampleName in the page's own state).
+
+// What the instrument last told: its answer, and the name a SampleName message brought with it.
+// A name that comes with no answer before it is a loaded sample's.
+let sample = { answer: SampleAnswer.None, name: '' };
+let lastAnswer = SampleAnswer.Loaded;
+
+function sampleLine() {
+  const name = sample.name || uiState.sampleName;
+  switch (sample.answer) {
+    case SampleAnswer.Loading:
+      return [`Loading ${sample.name || sampleDrop.pendingName || 'the sample'}…`, 'is-busy'];
+    case SampleAnswer.Loaded:
+      return [name || 'Sample loaded', ''];
+    case SampleAnswer.Missing:
+      return [`${name} is missing`, 'is-missing'];
+    default:
+      // A state's sample that was sent as bytes is not kept with the state: named, but missing.
+      return uiState.sampleName ? [`${uiState.sampleName} is missing`, 'is-missing'] : [kNoSampleText, 'is-empty'];
+  }
+}
 
 function showSampleName() {
   if (statusTimer) return;
   const element = $('sample-name');
-  element.textContent = uiState.sampleName || kNoSampleText;
-  element.classList.toggle('is-empty', !uiState.sampleName);
-  element.classList.remove('is-error', 'is-busy');
+  const [text, className] = sampleLine();
+  element.textContent = text;
+  element.classList.remove('is-empty', 'is-error', 'is-busy', 'is-missing');
+  if (className) element.classList.add(className);
 }
 
 // A status shows for ms milliseconds, or until the next status or answer when ms is 0.
@@ -121,7 +145,7 @@ function showStatus(text, className, ms = kStatusMs) {
   const element = $('sample-name');
   clearTimeout(statusTimer);
   element.textContent = text;
-  element.classList.remove('is-empty', 'is-error', 'is-busy');
+  element.classList.remove('is-empty', 'is-error', 'is-busy', 'is-missing');
   element.classList.add(className);
   statusTimer = ms > 0 ? setTimeout(() => {
     statusTimer = 0;
@@ -129,22 +153,41 @@ function showStatus(text, className, ms = kStatusMs) {
   }, ms) : kStatusHeld;
 }
 
-const sampleDrop = new SampleDrop(post, showStatus);
-
-function onSampleLoaded(ok) {
-  const name = sampleDrop.takePendingName();
+function clearStatus() {
   clearTimeout(statusTimer);
   statusTimer = 0;
-  if (!ok) {
-    showStatus('That file could not be loaded', 'is-error');
+}
+
+const sampleDrop = new SampleDrop(post, showStatus);
+
+function showFailure(name) {
+  showStatus(`${name || 'That file'} could not be loaded`, 'is-error');
+}
+
+function onSampleLoaded(answer) {
+  if (answer === null) return;
+  lastAnswer = answer;
+  if (answer === SampleAnswer.Failed) {
+    showFailure(sampleDrop.takePendingName());
     return;
   }
-  if (name !== null) uiState.sampleName = name;
+  // An answer replaces the page's own word that a file is on its way, not a failure's.
+  if ($('sample-name').classList.contains('is-busy')) clearStatus();
+  sample = { answer, name: '' };
+  if (answer === SampleAnswer.Loaded) {
+    const sent = sampleDrop.takePendingName();
+    if (sent !== null) uiState.sampleName = sent;
+  }
   stateChanged();
 }
 
 function onSampleName(name) {
-  uiState.sampleName = name;
+  if (lastAnswer === SampleAnswer.Failed) {
+    showFailure(name);
+    return;
+  }
+  sample = { answer: lastAnswer, name };
+  if (lastAnswer === SampleAnswer.Loaded || lastAnswer === SampleAnswer.Missing) uiState.sampleName = name;
   stateChanged();
 }
 

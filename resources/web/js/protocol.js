@@ -17,6 +17,17 @@ export const MsgTag = Object.freeze({
   OpenWebPage: 14,
 });
 
+// The byte of a SampleLoaded message: what became of a load, or the state of the sample as
+// the instrument has it. A SampleName message with the file's name follows whenever the
+// instrument knows it (a file it read by path, not one the page sent).
+export const SampleAnswer = Object.freeze({
+  Failed: 0,
+  Loaded: 1,
+  Loading: 2,
+  Missing: 3,
+  None: 4,
+});
+
 export const CtrlTag = Object.freeze({ Spectrum: 0 });
 
 export const kSampleLoadedBytes = 1;
@@ -113,8 +124,9 @@ const utf8Decoder = new TextDecoder('utf-8');
 
 // ---- Payloads from the instrument ----
 
+// The SampleAnswer of a SampleLoaded payload; null for a payload without one.
 export function decodeSampleLoaded(bytes) {
-  return bytes.length >= kSampleLoadedBytes && bytes[0] === 1;
+  return bytes.length >= kSampleLoadedBytes && bytes[0] <= SampleAnswer.None ? bytes[0] : null;
 }
 
 export function decodeGrainReport(bytes) {

@@ -21,12 +21,13 @@ const kTurnMs = 30;
 const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 export class SampleDrop {
+  #pendingName = null; // the file sent last, until an answer takes it
+
   // post(message) sends to the instrument; show(text, className, ms) shows a status of the
   // sample line ('is-busy' or 'is-error') for ms milliseconds, or until the next one (0).
   constructor(post, show) {
     this.post = post;
     this.show = show;
-    this.pendingName = null;
     this.sending = 0;   // the latest file taken; an older one still being read gives way
   }
 
@@ -54,7 +55,7 @@ export class SampleDrop {
       return;
     }
     if (data === null) return;
-    this.pendingName = name;
+    this.#pendingName = name;
     this.post(arbitraryTextMessage(MsgTag.SampleData, data));
     this.show(`Loading ${name}…`, 'is-busy');
   }
@@ -80,10 +81,15 @@ export class SampleDrop {
     return ticket === this.sending ? texts.join('') : null;
   }
 
+  // The name of the file sent last that the instrument has not answered yet, or null.
+  get pendingName() {
+    return this.#pendingName;
+  }
+
   // The name of the file the latest answer is about, once.
   takePendingName() {
-    const name = this.pendingName;
-    this.pendingName = null;
+    const name = this.#pendingName;
+    this.#pendingName = null;
     return name;
   }
 

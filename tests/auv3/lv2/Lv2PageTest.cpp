@@ -1,8 +1,9 @@
 // What reaches the page through the LV2 plug-in: a state saved by lilv and restored from a
-// string or from a moved session folder gives the bundle's binary the same state and renders the
-// same, and sends a page the same restore push; a control port the host changes reaches the page
-// once, and so does MIDI from the host, which makes no sound. The page is the kit's scripted
-// view on the entry point compiled into this program.
+// string or from a moved session folder (moved whole, or to another depth with the sample
+// outside it) gives the bundle's binary the same state and renders the same, and sends a page
+// the same restore push; a control port the host changes reaches the page once, and so does
+// MIDI from the host, which makes no sound. The page is the kit's scripted view on the entry
+// point compiled into this program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +29,8 @@ using ondavel_test::SentScript;
 constexpr double kRate = 48000.0;
 constexpr const char* kPageState = "{\"tab\":\"grains\"}";
 constexpr const char* kSampleName = "grains.wav";
+// Far beyond the moment grains come (within a few blocks), for a slow machine.
+constexpr auto kGrainsLimit = std::chrono::seconds(10);
 
 // An instance compiled into this program, with its page open on the scripted view.
 struct PagedInstance
@@ -70,9 +73,10 @@ std::vector<std::string> RestorePush(const std::vector<SentScript>& sent)
   std::vector<std::string> push;
   for (const SentScript& script : sent)
   {
-    const bool restoreMsg = script.function == "SAMFD" && !script.numbers.empty() &&
-                            (script.numbers[0] == kMsgTagSampleLoaded || script.numbers[0] == kMsgTagSampleName ||
-                             script.numbers[0] == kMsgTagRestoredUIState);
+    const bool restoreMsg =
+      script.function == "SAMFD" && !script.numbers.empty() &&
+      (script.numbers[0] == double(kMsgTagSampleLoaded) || script.numbers[0] == double(kMsgTagSampleName) ||
+       script.numbers[0] == double(kMsgTagRestoredUIState));
     if (script.function == "SPVFD" || restoreMsg)
       push.push_back(script.function + ":" + std::to_string(script.numbers.empty() ? 0 : script.numbers[0]) + ":" +
                      script.payload);
@@ -90,7 +94,8 @@ iplug::IByteChunk StateOf(Instance& instance)
 enum class Storage
 {
   kString,
-  kMovedFolder,
+  kMovedFolder, // the session folder, with the sample in it, moved elsewhere
+  kMovedDeeper, // the session folder moved one level deeper; the sample outside it stays
 };
 
 class Lv2State : public ::testing::TestWithParam<Storage>
@@ -100,12 +105,16 @@ class Lv2State : public ::testing::TestWithParam<Storage>
 TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
 {
   World& world = World::Get();
-  const fs::path folder = ondavel_test::TestFolder() / "session";
-  const fs::path moved = ondavel_test::TestFolder() / "session moved";
-  fs::remove_all(folder);
-  fs::remove_all(moved);
+  const Storage storage = GetParam();
+  const fs::path root = ondavel_test::TestFolder() / "sessions";
+  const fs::path folder = root / "session";
+  const fs::path moved = storage == Storage::kMovedDeeper ? root / "archive" / "2024" / "session" : root / "moved";
+  fs::remove_all(root);
   fs::create_directories(folder);
-  const std::string samplePath = ondavel_test::WriteFile(folder / kSampleName, ondavel_test::SineWavBytes());
+  fs::create_directories(moved.parent_path());
+  const fs::path sampleFolder = storage == Storage::kMovedDeeper ? root / "samples" : folder;
+  fs::create_directories(sampleFolder);
+  const std::string samplePath = ondavel_test::WriteFile(sampleFolder / kSampleName, ondavel_test::SineWavBytes());
 
   // The saved instance: controls set by the host, page state and sample set by its page.
   PagedInstance saved;
@@ -119,9 +128,10 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
   saved.instance.Run(0);
   saved.plug.OnMessage(kMsgTagUIState, 0, static_cast<int>(std::strlen(kPageState)), kPageState);
   saved.plug.LoadCh2SampleFromUTF8Path(samplePath.c_str());
+  saved.plug.mSampleLoader.WaitUntilIdle();
   const iplug::IByteChunk savedChunk = StateOf(saved.instance);
 
-  const bool toFolder = GetParam() == Storage::kMovedFolder;
+  const bool toFolder = storage != Storage::kString;
   const char* dir = toFolder ? folder.c_str() : nullptr;
   LilvState* state =
     lilv_state_new_from_instance(world.plugin, saved.instance.Lilv(), world.urids.MapFeature(), nullptr, dir, dir, dir,
@@ -146,8 +156,9 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
   lilv_state_free(state);
   ASSERT_NE(loaded, nullptr);
 
-  // The state as it should come back: the sample where the session now is.
-  const std::string restoredPath = toFolder ? (moved / kSampleName).string() : samplePath;
+  // The state as it should come back: the sample where the session now is, or, when the host's
+  // link to it leads nowhere, where it always was.
+  const std::string restoredPath = storage == Storage::kMovedFolder ? (moved / kSampleName).string() : samplePath;
   iplug::IByteChunk expected;
   ASSERT_TRUE(OndavelMapStateSamplePath(savedChunk, expected, [&](const std::string&) { return restoredPath; }));
 
@@ -167,6 +178,8 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
   PagedInstance direct;
   ASSERT_NE(direct.view, nullptr);
   direct.plug.UnserializeState(expected, 0);
+  for (PagedInstance* page : {&paged, &direct})
+    page->plug.mSampleLoader.WaitUntilIdle();
   const std::vector<std::string> push = RestorePush(paged.Tick());
   EXPECT_EQ(push, RestorePush(direct.Tick()));
   const std::string loadedAnswer = "SAMFD:" + std::to_string(double(kMsgTagSampleLoaded)) + ":\x01";
@@ -174,7 +187,7 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
   EXPECT_NE(std::find(push.begin(), push.end(), loadedAnswer), push.end()) << "the sample reloads";
   EXPECT_NE(std::find(push.begin(), push.end(), nameAnswer), push.end());
 
-  // And the same sound, the granular voice's sample aside (only an instance with a page reloads it).
+  // And the same sound from the chord voice.
   for (Instance* instance : {&saved.instance, &bundle, &paged.instance})
     instance->Run(4096);
   for (int ch = 0; ch < 2; ++ch)
@@ -183,10 +196,26 @@ TEST_P(Lv2State, RestoresTheSameStateSoundAndPush)
       ASSERT_EQ(bundle.Output(ch)[i], saved.instance.Output(ch)[i]) << "channel " << ch << ", frame " << i;
       ASSERT_EQ(paged.instance.Output(ch)[i], saved.instance.Output(ch)[i]) << "channel " << ch << ", frame " << i;
     }
+  // The granular voice plays the sample in each, page or no page.
+  for (Instance* instance : {&bundle, &paged.instance})
+  {
+    instance->SetControl(kVolume, 0.0f);
+    instance->SetControl(kCh2Volume, 100.0f);
+    EXPECT_TRUE(SoundsWithin(*instance, kGrainsLimit)) << "the restored sample does not play";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, Lv2State, ::testing::Values(Storage::kString, Storage::kMovedFolder),
-                         [](const auto& info) { return info.param == Storage::kString ? "String" : "MovedFolder"; });
+INSTANTIATE_TEST_SUITE_P(Storages, Lv2State,
+                         ::testing::Values(Storage::kString, Storage::kMovedFolder, Storage::kMovedDeeper),
+                         [](const auto& info) {
+                           switch (info.param)
+                           {
+                             case Storage::kString: return "String";
+                             case Storage::kMovedFolder: return "MovedFolder";
+                             case Storage::kMovedDeeper: return "MovedDeeper";
+                           }
+                           return "";
+                         });
 
 TEST(Lv2Page, AHostChangeReachesThePageOnce)
 {

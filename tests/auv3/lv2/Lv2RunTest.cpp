@@ -1,11 +1,14 @@
 // The bundle's binary in a lilv host renders what the instrument renders when called directly,
-// at every rate and block size; takes any control value without a non-finite sample; allocates
-// nothing in run. Instances come only at rates the instrument plays at, start afresh when
-// activated again, run with subnormals flushed, and leave other instances' work alone when freed.
+// at every rate and block size; takes any control value without a non-finite sample; plays a
+// restored state's sample without an editor, in a host that gives nothing but urid:map and
+// options; allocates nothing in run. Instances come only at rates the instrument plays at,
+// start afresh when activated again, run with subnormals flushed, and leave other instances'
+// work alone when freed.
 #include <gtest/gtest.h>
 
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "kit/auv3/AUv3MainQueue.h"
 #include "kit/iplug/FlushDenormals.h"
 #include "kit/iplug/HeadlessHost.h"
+#include "tests/instrument/PageFixture.h"
 #include "tests/support/AllocationHook.h"
 #include "tests/support/InstrumentTestSupport.h"
 #include "tests/support/SubnormalProbe.h"
@@ -347,6 +351,45 @@ TEST(Lv2Run, FreeingAnInstanceRunsOnlyItsOwnQueuedWork)
   EXPECT_EQ(createdSize(), 0.0);
   EXPECT_EQ(queue.Drain(), 1);
   EXPECT_GT(createdSize(), 0.0);
+}
+
+// No page, no idle calls, no worker: the restore alone makes the sample play.
+TEST(Lv2Run, ARestoredSamplePlaysWithoutAnEditorInAHostOfMapAndOptionsOnly)
+{
+  const std::string sample =
+    ondavel_test::WriteFile(ondavel_test::TestFolder() / "headless.wav", ondavel_test::SineWavBytes());
+  iplug::IByteChunk chunk;
+  {
+    ondavel_test::TestInstrument saved;
+    saved.plug.mSamplePath.Set(sample.c_str());
+    ondavel_test::SetParam(saved.plug, kCh2Volume, 100.0);
+    saved.plug.SerializeState(chunk);
+  }
+  Instance hosted(Where::kBundle, 48000.0, kHostMaxBlock, kHostMaxBlock, Unmap::kNotGiven);
+  ASSERT_TRUE(hosted.Valid());
+  hosted.SetControl(kCh2Volume, 100.0f);
+  const auto* state =
+    static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(hosted.Lilv(), LV2_STATE__interface));
+  ASSERT_NE(state, nullptr);
+  struct Stored
+  {
+    const iplug::IByteChunk& chunk;
+    LV2_URID key;
+    LV2_URID type;
+  } stored{chunk, World::Get().urids.Map("urn:tarnwick:ondavel#state"), World::Get().urids.Map(LV2_ATOM__Chunk)};
+  const LV2_State_Retrieve_Function retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                                  uint32_t* flags) -> const void* {
+    const auto& s = *static_cast<const Stored*>(handle);
+    if (key != s.key)
+      return nullptr;
+    *size = static_cast<size_t>(s.chunk.Size());
+    *type = s.type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return s.chunk.GetData();
+  };
+  ASSERT_EQ(state->restore(lilv_instance_get_handle(hosted.Lilv()), retrieve, &stored, 0, hosted.Features()),
+            LV2_STATE_SUCCESS);
+  EXPECT_TRUE(SoundsWithin(hosted, std::chrono::seconds(10))) << "no grains without an editor";
 }
 
 TEST(Lv2Run, AHostWithoutUridMapGetsNoInstance)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "auv3/lv2/OndavelLv2.h"
 
@@ -43,7 +44,7 @@ int World::PortIndex(const char* symbol) const
   return found == mPortsBySymbol.end() ? -1 : found->second;
 }
 
-Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrames)
+Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrames, Unmap unmap)
   : mWhere(where)
   , mMaxBlock(maxBlock)
   , mControls(kNumParams)
@@ -56,7 +57,9 @@ Instance::Instance(Where where, double sampleRate, int maxBlock, int bufferFrame
   mOptions[0] = {LV2_OPTIONS_INSTANCE,     0,         urids.Map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
                  urids.Map(LV2_ATOM__Int), &mMaxBlock};
   mOptionsFeature = {LV2_OPTIONS__options, mOptions.data()};
-  mFeaturePtrs = {&mMapFeature, &mUnmapFeature};
+  mFeaturePtrs = {&mMapFeature};
+  if (unmap == Unmap::kGiven)
+    mFeaturePtrs.push_back(&mUnmapFeature);
   if (maxBlock > 0)
     mFeaturePtrs.push_back(&mOptionsFeature);
   mFeaturePtrs.push_back(nullptr);
@@ -168,5 +171,20 @@ void Instance::SetPortValue(const char* symbol, void* user, const void* value, u
   const int param = lv2::PortLayout(2, kNumParams).ParamOfPort(static_cast<uint32_t>(World::Get().PortIndex(symbol)));
   if (param >= 0 && size == sizeof(float) && type == instance.mFloatType)
     std::memcpy(&instance.mControls[static_cast<size_t>(param)], value, sizeof(float));
+}
+bool SoundsWithin(Instance& instance, std::chrono::milliseconds limit)
+{
+  constexpr int kBlockFrames = 480; // 10 ms at 48 kHz
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    instance.Run(kBlockFrames);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < kBlockFrames; ++i)
+        if (instance.Output(ch)[i] != 0.0f)
+          return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 } // namespace lv2_test

@@ -11,6 +11,7 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,11 +62,19 @@ enum class Where
   kInProcess, // the entry point linked into the test program
 };
 
+// Whether the host gives urid:unmap beside urid:map.
+enum class Unmap
+{
+  kGiven,
+  kNotGiven,
+};
+
 class Instance
 {
 public:
   // Instantiated and activated at the rate; maxBlock is what the options announce (0: none).
-  Instance(Where where, double sampleRate, int maxBlock = kHostMaxBlock, int bufferFrames = kHostMaxBlock);
+  Instance(Where where, double sampleRate, int maxBlock = kHostMaxBlock, int bufferFrames = kHostMaxBlock,
+           Unmap unmap = Unmap::kGiven);
   ~Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -116,4 +125,8 @@ private:
   uint32_t mMidiOutCapacity = static_cast<uint32_t>(sizeof(mMidiOut) - sizeof(LV2_Atom));
   LV2_URID mFloatType;
 };
+
+// Runs the instance a block of 10 ms at a time, at about the pace of real time, until its
+// outputs are not silent; false when `limit` passes first.
+bool SoundsWithin(Instance& instance, std::chrono::milliseconds limit);
 } // namespace lv2_test

@@ -11,7 +11,7 @@ trap 'rm -rf "$dir"' EXIT
 # Ardour keeps its settings under the home folder: give it one of the test's own.
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config"
 mkdir -p "$HOME"
-export SESSION_DIR="$dir/session"
+export SESSION_DIR="$dir/session" SCRIPTS_DIR="$here"
 # Closing a session can write to the JACK server's socket after the server let the client go;
 # the write must fail, not end the tool before it has reported.
 trap '' PIPE

@@ -82,54 +82,19 @@ public:
   uint64_t Size() const override { return mBytes.size(); }
   bool ReadAt(void* destination, size_t count, uint64_t offset) override
   {
+    ++mReads;
     if (offset > mReadable || count > mReadable - offset)
       return false;
     std::memcpy(destination, mBytes.data() + offset, count);
     return true;
   }
+  int Reads() const { return mReads; }
 
 private:
   const std::vector<unsigned char>& mBytes;
   size_t mReadable;
+  int mReads = 0;
 };
-
-// Plain 16-bit WAV files read in pieces come out as Decode gives them whole; other files (the
-// extensible format sox writes for more than two channels among them) are left to Decode.
-TEST_P(PcmFileTest, ReadInPiecesAsDecodeReadsItWhole)
-{
-  const PcmCase& c = GetParam();
-  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath(c.file));
-  PiecesSource source(bytes, bytes.size());
-  std::vector<float> pieces;
-  double piecesRate = 0.0;
-  const std::optional<bool> decoded = OndavelSample::DecodeInPieces(source, pieces, piecesRate);
-  const std::string name = c.file;
-  if (name != "wav_s16_1ch_48000.wav" && name != "wav_s16_2ch_44100.wav")
-  {
-    EXPECT_FALSE(decoded.has_value());
-    EXPECT_TRUE(pieces.empty());
-    return;
-  }
-  ASSERT_TRUE(decoded.has_value());
-  ASSERT_TRUE(*decoded);
-  std::vector<float> whole;
-  double wholeRate = 0.0;
-  ASSERT_TRUE(OndavelSample::Decode(bytes.data(), bytes.size(), whole, wholeRate));
-  EXPECT_EQ(piecesRate, wholeRate);
-  EXPECT_EQ(pieces, whole);
-}
-
-// A file cut short while it is read in pieces fails and leaves the outputs untouched.
-TEST(DecodeInPieces, AFileCutShortWhileReadFails)
-{
-  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath("wav_s16_2ch_44100.wav"));
-  PiecesSource source(bytes, bytes.size() / 2);
-  std::vector<float> out{3.0f};
-  double rate = 7.0;
-  EXPECT_EQ(OndavelSample::DecodeInPieces(source, out, rate), std::optional<bool>{false});
-  EXPECT_EQ(out, std::vector<float>{3.0f});
-  EXPECT_EQ(rate, 7.0);
-}
 
 INSTANTIATE_TEST_SUITE_P(
   Formats, PcmFileTest,
@@ -213,6 +178,51 @@ INSTANTIATE_TEST_SUITE_P(Streams, Mp3FileTest,
                                          Mp3Case{"mp3_id3_1ch_22050.mp3", 1, 22050.0},
                                          Mp3Case{"mp3junk_2ch_44100.bin", 2, 44100.0}),
                          [](const testing::TestParamInfo<Mp3Case>& info) { return CaseName(info.param.file); });
+
+class PiecesTest : public testing::TestWithParam<const char*>
+{
+};
+
+// Every file read in pieces comes out as Decode gives it whole.
+TEST_P(PiecesTest, ReadInPiecesAsDecodeReadsItWhole)
+{
+  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath(GetParam()));
+  ASSERT_FALSE(bytes.empty()) << GetParam();
+  PiecesSource source(bytes, bytes.size());
+  std::vector<float> pieces;
+  double piecesRate = 0.0;
+  ASSERT_TRUE(OndavelSample::DecodeInPieces(source, pieces, piecesRate));
+  std::vector<float> whole;
+  double wholeRate = 0.0;
+  ASSERT_TRUE(OndavelSample::Decode(bytes.data(), bytes.size(), whole, wholeRate));
+  EXPECT_EQ(piecesRate, wholeRate);
+  EXPECT_EQ(pieces, whole);
+  EXPECT_GT(source.Reads(), 1) << "the file was read in one piece";
+}
+
+// A file whose reads start failing half-way (it was cut short while it was read, or the load
+// was called off) fails and leaves the outputs untouched, in every format: the libraries take
+// a failed read for the end of the file, which would keep the frames before it.
+TEST_P(PiecesTest, AFileCutShortWhileReadFails)
+{
+  const std::vector<unsigned char> bytes = ReadFileBytes(FixturePath(GetParam()));
+  PiecesSource source(bytes, bytes.size() / 2);
+  std::vector<float> out{3.0f};
+  double rate = 7.0;
+  EXPECT_FALSE(OndavelSample::DecodeInPieces(source, out, rate));
+  EXPECT_EQ(out, std::vector<float>{3.0f});
+  EXPECT_EQ(rate, 7.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, PiecesTest,
+                         testing::Values("wav_u8_1ch_8000.wav", "wav_s16_1ch_48000.wav", "wav_s16_2ch_44100.wav",
+                                         "wav_s16_3ch_32000.wav", "wav_s24_3ch_48000.wav", "wav_f64_6ch_192000.wav",
+                                         "rifx_s16_2ch_44100.wav", "w64_s24_2ch_48000.w64", "rf64_s16_2ch_48000.wav",
+                                         "aiff_s16_2ch_44100.aiff", "aifc_sowt_2ch_44100.aifc",
+                                         "aifc_fl64_1ch_96000.aifc", "flac_s24_6ch_96000.flac",
+                                         "flac_s32_2ch_48000.flac", "mp3_2ch_44100.mp3", "mp3_id3_1ch_22050.mp3",
+                                         "mp3junk_2ch_44100.bin"),
+                         [](const testing::TestParamInfo<const char*>& info) { return CaseName(info.param); });
 
 // A file that begins "RIFF....WAVE" goes to the WAV decoder alone: the MP3 stream behind the
 // header would decode if the MP3 decoder were asked.
