@@ -13,6 +13,7 @@
 //
 // ROOT is the folder the page may read. Prints one line of name=value figures.
 #include "kit/webview/WebKitGtkWebViewBackend.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <webkit2/webkit2.h>
 
@@ -21,12 +22,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +34,6 @@ namespace
 
 constexpr double kWarmupSeconds = 2.0; // load, first layout, trails filled
 constexpr double kMeasureSeconds = 6.0;
-constexpr const char* kWebProcessName = "WebKitWebProces"; // /proc truncates names to 15 characters
 
 // The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
 // canvas as the script draws), as the page reports it; pages that do not report it give 0.
@@ -48,74 +45,6 @@ constexpr const char* kFramesQuery =
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
                                        "(function step(t) { window.benchStamps.push(t); requestAnimationFrame(step); })"
                                        "(performance.now());";
-
-// User plus system time of one process, in milliseconds; ppid is filled when asked.
-bool ReadProcessStat(int pid, double& cpuMs, int* ppid = nullptr, std::string* name = nullptr)
-{
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t open = text.find('(');
-  const size_t close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos)
-    return false;
-  if (name)
-    *name = text.substr(open + 1, close - open - 1);
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  std::vector<std::string> values;
-  while (fields >> field)
-    values.push_back(field);
-  // After the name: state(3) ppid(4) ... utime(14) stime(15), counted from 3.
-  if (values.size() < 13)
-    return false;
-  if (ppid)
-    *ppid = std::stoi(values[1]);
-  cpuMs = (std::stod(values[11]) + std::stod(values[12])) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return true;
-}
-
-// The CPU time of every web process started (directly or not) by this program.
-double WebProcessesCpuMs()
-{
-  std::map<int, int> parents;
-  std::map<int, std::pair<std::string, double>> stats;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = proc ? readdir(proc) : nullptr)
-  {
-    const int pid = std::atoi(entry->d_name);
-    double cpu = 0;
-    int ppid = 0;
-    std::string name;
-    if (pid > 0 && ReadProcessStat(pid, cpu, &ppid, &name))
-    {
-      parents[pid] = ppid;
-      stats[pid] = {name, cpu};
-    }
-  }
-  if (proc)
-    closedir(proc);
-  const int self = getpid();
-  double total = 0;
-  for (const auto& [pid, stat] : stats)
-  {
-    if (stat.first != kWebProcessName)
-      continue;
-    for (int p = parents[pid]; p > 1; p = parents.count(p) ? parents[p] : 0)
-      if (p == self)
-      {
-        total += stat.second;
-        break;
-      }
-  }
-  return total;
-}
-
-double SelfCpuMs()
-{
-  double cpu = 0;
-  ReadProcessStat(getpid(), cpu);
-  return cpu;
-}
 
 double Mean(const std::vector<double>& values)
 {
@@ -206,8 +135,8 @@ private:
   {
     auto* self = static_cast<Bench*>(data);
     self->mBackend->EvaluateScript("window.benchStamps.length = 0;");
-    self->mWebCpuMs = WebProcessesCpuMs();
-    self->mHostCpuMs = SelfCpuMs();
+    self->mWebCpuMs = ondavel_bench::DescendantsCpuMs(getpid(), ondavel_bench::kWebProcessName);
+    self->mHostCpuMs = ondavel_bench::ProcessCpuMs(getpid());
     self->mPaints = 0;
     self->mPaintedShare = 0;
     self->mBegin = g_get_monotonic_time();
@@ -219,8 +148,8 @@ private:
   {
     auto* self = static_cast<Bench*>(data);
     self->mWallMs = static_cast<double>(g_get_monotonic_time() - self->mBegin) / 1000.0;
-    self->mWebCpuMs = WebProcessesCpuMs() - self->mWebCpuMs;
-    self->mHostCpuMs = SelfCpuMs() - self->mHostCpuMs;
+    self->mWebCpuMs = ondavel_bench::DescendantsCpuMs(getpid(), ondavel_bench::kWebProcessName) - self->mWebCpuMs;
+    self->mHostCpuMs = ondavel_bench::ProcessCpuMs(getpid()) - self->mHostCpuMs;
     self->mPaintCount = self->mPaints;
     self->mMeanPaintedShare = self->mPaints > 0 ? self->mPaintedShare / self->mPaints : 0;
     webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps,

@@ -50,27 +50,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
   return true;
 }
 
-std::vector<Window> Children(Window window) { return ondavel_e2e::ChildWindows(gDisplay, window); }
-
-Window Parent(Window window) { return ondavel_e2e::ParentWindow(gDisplay, window); }
-
 // The editor helper's window anywhere under window, or 0.
-Window FindHelper(Window window)
-{
-  XClassHint hint{};
-  if (XGetClassHint(gDisplay, window, &hint))
-  {
-    const bool found = hint.res_name && std::strcmp(hint.res_name, kHelperClass) == 0;
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    if (found)
-      return window;
-  }
-  for (const Window child : Children(window))
-    if (const Window found = FindHelper(child))
-      return found;
-  return 0;
-}
+Window FindHelper(Window window) { return ondavel_e2e::FindWindowOfClass(gDisplay, window, kHelperClass); }
 
 XWindowAttributes Attributes(Window window)
 {
@@ -154,10 +135,8 @@ int main(int argc, char** argv)
   Window toplevel = 0;
   const auto embedded = [&] {
     helper = FindHelper(DefaultRootWindow(gDisplay));
-    toplevel = helper;
-    while (toplevel && Parent(toplevel) != DefaultRootWindow(gDisplay) && Parent(toplevel) != 0)
-      toplevel = Parent(toplevel);
-    return helper != 0 && toplevel != helper;
+    toplevel = helper ? ondavel_e2e::TopLevelOf(gDisplay, helper) : 0;
+    return helper != 0 && toplevel != 0 && toplevel != helper;
   };
   if (!WaitFor(embedded, 60s))
     return Fail("no editor helper window appeared inside the host's window");
