@@ -273,6 +273,13 @@ bool RemoteWebViewBackend::Deliver(const WireFrame& frame)
         mClient.OnBackendDownloadFailed(uri);
       break;
     }
+    case remote::kVisibilityChanged:
+    {
+      const bool visible = reader.Flag();
+      if (reader.Complete())
+        mClient.OnBackendVisibilityChanged(visible);
+      break;
+    }
     default: // a pong, or an answer nobody waits for any more
       break;
   }

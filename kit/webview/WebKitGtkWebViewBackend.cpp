@@ -1,6 +1,7 @@
 #include "kit/webview/WebKitGtkWebViewBackend.h"
 
 #include "kit/webview/WebViewRules.h"
+#include "kit/webview/X11WindowVisibility.h"
 
 #include <webkit2/webkit2.h>
 
@@ -145,10 +146,17 @@ public:
     if (parent)
       gtk_container_add(parent, GTK_WIDGET(mView.get()));
     gtk_widget_show(GTK_WIDGET(mView.get()));
+    // A view that cannot be seen is unmapped: WebKit then tells its page that it is hidden,
+    // which stops the page's animation frames, and paints nothing.
+    mVisibility = std::make_unique<X11WindowVisibility>(GTK_WIDGET(mView.get()), [this](bool visible) {
+      gtk_widget_set_child_visible(GTK_WIDGET(mView.get()), visible);
+      mClient.OnBackendVisibilityChanged(visible);
+    });
   }
 
   ~WebKitGtkWebViewBackend() override
   {
+    mVisibility.reset();
     g_signal_handler_disconnect(webkit_web_view_get_context(mView.get()), mDownloadHandler);
     g_signal_handlers_disconnect_by_data(mView.get(), this);
     g_signal_handlers_disconnect_by_data(mContent.get(), this);
@@ -348,6 +356,7 @@ private:
   // The references this backend holds; the view goes before the content manager it uses.
   GObjectRef<WebKitUserContentManager> mContent;
   GObjectRef<WebKitWebView> mView;
+  std::unique_ptr<X11WindowVisibility> mVisibility;
   gulong mDownloadHandler = 0;
   std::string mToken;
   bool mLoadFailed = false;
