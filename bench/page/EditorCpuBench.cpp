@@ -112,9 +112,9 @@ size_t Colours(Window window)
 {
   XWindowAttributes attributes{};
   XGetWindowAttributes(gDisplay, window, &attributes);
-  XImage* image = attributes.width > 0 ? XGetImage(gDisplay, window, 0, 0, attributes.width, attributes.height,
-                                                   AllPlanes, ZPixmap)
-                                       : nullptr;
+  XImage* image = attributes.width > 0
+                    ? XGetImage(gDisplay, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap)
+                    : nullptr;
   if (!image)
     return 0;
   std::set<unsigned long> colours;
@@ -243,9 +243,9 @@ int main(int argc, char** argv)
        attributes.override_redirect = True;
        attributes.background_pixel = BlackPixel(gDisplay, DefaultScreen(gDisplay));
        const Screen* screen = DefaultScreenOfDisplay(gDisplay);
-       cover = XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, screen->width, screen->height, 0,
-                             CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                             &attributes);
+       cover =
+         XCreateWindow(gDisplay, DefaultRootWindow(gDisplay), 0, 0, screen->width, screen->height, 0, CopyFromParent,
+                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
        XMapRaised(gDisplay, cover);
      },
      [&] { XDestroyWindow(gDisplay, cover); }},

@@ -38,9 +38,8 @@ struct X11WindowVisibility::Watch
     if (toplevel || !window || !GDK_IS_X11_WINDOW(window))
       return;
     toplevel = window;
-    gdk_window_set_events(toplevel,
-                          static_cast<GdkEventMask>(gdk_window_get_events(toplevel) | GDK_STRUCTURE_MASK |
-                                                    GDK_VISIBILITY_NOTIFY_MASK));
+    gdk_window_set_events(toplevel, static_cast<GdkEventMask>(gdk_window_get_events(toplevel) | GDK_STRUCTURE_MASK |
+                                                              GDK_VISIBILITY_NOTIFY_MASK));
     // Events of other programs' windows reach no GdkWindow: only a filter of every event sees them.
     gdk_window_add_filter(nullptr, Filter, this);
     WatchAncestors();
