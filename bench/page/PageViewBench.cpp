@@ -1,13 +1,15 @@
 // Shows a page in the kit's WebKitGTK view, in a window of a given size, feeds it the
 // instrument's calls at their real rate (each call one script, as the kit sends them) and
-// measures what the user gets: animation frames a second and the 95th percentile of their
-// intervals, frames the window actually painted and the share of the window each of them
+// measures what the user gets: the frames the page drew a second (every animation frame for a
+// page that does not say which it drew) and the 95th percentile of their intervals, frames the
+// window actually painted and the share of the window each of them
 // repainted on average (where nothing composites the page, the cost of a frame follows that
 // area; unlike times, it does not depend on how busy the machine is), the mean of the page's
 // own drawing work per frame over its most recent frames (a mean, as WebKit's clock for
-// pages ticks in whole milliseconds), and the CPU time per frame
-// of the web process and of this program (which stands for the host program), read from
-// /proc.
+// pages ticks in whole milliseconds), and the CPU time and page faults per frame of the web
+// process and of this program (which stands for the host program), read from /proc: where
+// nothing composites the page, each repaint goes through fresh shared memory in both, and its
+// faults are much of what a frame costs.
 //
 //   bench_page_view PAGE ROOT MESSAGES.json WIDTHxHEIGHT [SCREENSHOT.png]
 //
@@ -35,11 +37,14 @@ namespace
 constexpr double kWarmupSeconds = 2.0; // load, first layout, trails filled
 constexpr double kMeasureSeconds = 6.0;
 
-// The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
-// canvas as the script draws), as the page reports it; pages that do not report it give 0.
+// The times of the frames the page drew since the measurement began, and the page's own
+// drawing work per frame, canvas raster included (WebKit rasterises a 2D canvas as the script
+// draws), as the page reports them; for a page that does not, every animation frame, and no work.
 constexpr const char* kFramesQuery =
-  "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
-  " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
+  "(() => { const page = window.OndavelPage || {};"
+  " const stamps = page.recentFrameStamps ? page.recentFrameStamps().filter((t) => t >= window.benchBegin)"
+  " : window.benchStamps;"
+  " return JSON.stringify({ stamps, work: page.recentFrameTimes ? page.recentFrameTimes() : [] }); })()";
 
 // Records the time of every animation frame; the bench reads and resets the list.
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
@@ -134,9 +139,9 @@ private:
   static gboolean BeginMeasuring(gpointer data)
   {
     auto* self = static_cast<Bench*>(data);
-    self->mBackend->EvaluateScript("window.benchStamps.length = 0;");
-    self->mWebCpuMs = ondavel_bench::DescendantsCpuMs(getpid(), ondavel_bench::kWebProcessName);
-    self->mHostCpuMs = ondavel_bench::ProcessCpuMs(getpid());
+    self->mBackend->EvaluateScript("window.benchStamps.length = 0; window.benchBegin = performance.now();");
+    self->mWebStart = ondavel_bench::Descendants(getpid(), ondavel_bench::kWebProcessName);
+    self->mHostStart = ondavel_bench::Process(getpid());
     self->mPaints = 0;
     self->mPaintedShare = 0;
     self->mBegin = g_get_monotonic_time();
@@ -148,8 +153,12 @@ private:
   {
     auto* self = static_cast<Bench*>(data);
     self->mWallMs = static_cast<double>(g_get_monotonic_time() - self->mBegin) / 1000.0;
-    self->mWebCpuMs = ondavel_bench::DescendantsCpuMs(getpid(), ondavel_bench::kWebProcessName) - self->mWebCpuMs;
-    self->mHostCpuMs = ondavel_bench::ProcessCpuMs(getpid()) - self->mHostCpuMs;
+    const ondavel_bench::ProcessStat web = ondavel_bench::Descendants(getpid(), ondavel_bench::kWebProcessName);
+    const ondavel_bench::ProcessStat host = ondavel_bench::Process(getpid());
+    self->mWebCpuMs = web.cpuMs - self->mWebStart.cpuMs;
+    self->mWebFaults = web.minorFaults - self->mWebStart.minorFaults;
+    self->mHostCpuMs = host.cpuMs - self->mHostStart.cpuMs;
+    self->mHostFaults = host.minorFaults - self->mHostStart.minorFaults;
     self->mPaintCount = self->mPaints;
     self->mMeanPaintedShare = self->mPaints > 0 ? self->mPaintedShare / self->mPaints : 0;
     webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps,
@@ -203,10 +212,11 @@ private:
     const double span = stamps.size() > 1 ? stamps.back() - stamps.front() : 0;
     const double perFrame = frames > 0 ? 1 / frames : 0;
     std::printf("fps=%.1f p95_ms=%.1f painted_fps=%.1f painted_share=%.0f%% draw_ms=%.2f web_ms_per_frame=%.2f "
-                "web_core=%.0f%% host_ms_per_frame=%.2f host_core=%.0f%%\n",
+                "web_core=%.0f%% web_faults_per_frame=%.0f host_ms_per_frame=%.2f host_core=%.0f%% "
+                "host_faults_per_frame=%.0f\n",
                 span > 0 ? frames * 1000 / span : 0, Percentile(intervals, 0.95), mPaintCount * 1000 / mWallMs,
                 100 * mMeanPaintedShare, Mean(work), mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
-                mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs);
+                mWebFaults * perFrame, mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs, mHostFaults * perFrame);
     std::fflush(stdout);
   }
 
@@ -231,8 +241,12 @@ private:
   double mMeanPaintedShare = 0;
   gint64 mBegin = 0;
   double mWallMs = 1;
+  ondavel_bench::ProcessStat mWebStart;
+  ondavel_bench::ProcessStat mHostStart;
   double mWebCpuMs = 0;
+  double mWebFaults = 0;
   double mHostCpuMs = 0;
+  double mHostFaults = 0;
 };
 
 } // namespace

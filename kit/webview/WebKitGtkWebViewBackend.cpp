@@ -39,6 +39,9 @@ std::string MakeToken()
   return token;
 }
 
+// Set in every page the view shows where it paints without a GPU.
+constexpr const char* kSoftwarePaintingFlag = "window.kitSoftwarePainting";
+
 // The page's folder is served under its own scheme rather than as file: addresses, so that
 // the page may read its folder (scripts, modules, styles) and nothing else on the disk.
 constexpr const char* kPageScheme = "kit-page";
@@ -134,10 +137,14 @@ public:
     RegisterPageScheme(webkit_web_view_get_context(mView.get()));
     // Without a GPU, WebKit would composite the page's layers through a software GL, which
     // costs several cores for the animated page; drawing it without compositing costs less
-    // than one, at about the same frame rate.
+    // than one, at about the same frame rate. Every frame is then painted on the CPU, pixel by
+    // pixel, so the page is told, to animate at a rate the machine can pay for.
     if (!HasRenderNode())
+    {
       webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView.get()),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      AddDocumentStartScript(std::string(kSoftwarePaintingFlag) + " = true;");
+    }
     g_signal_connect(mView.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(mView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(mView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -200,10 +207,7 @@ public:
                                nlohmann::json(functionName).dump() +
                                "] = function (m) { handler.postMessage(token + JSON.stringify(m)); };\n"
                                "})();\n";
-    g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(mContent.get(), script);
+    AddDocumentStartScript(source);
   }
 
   void SetDeveloperExtras(bool enabled) override
@@ -219,6 +223,15 @@ public:
   void* NativeView() override { return mView.get(); }
 
 private:
+  // Runs source in every top document the view loads, before the document's own scripts.
+  void AddDocumentStartScript(const std::string& source)
+  {
+    g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(mContent.get(), script);
+  }
+
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
   {
     auto* backend = static_cast<WebKitGtkWebViewBackend*>(self);

@@ -1,5 +1,5 @@
-// The CPU time of processes as /proc reports it, for the benchmarks that measure what a
-// program and the web processes it started cost the user.
+// The CPU time and page faults of processes as /proc reports them, for the benchmarks that
+// measure what a program and the web processes it started cost the user.
 #pragma once
 
 #include <dirent.h>
@@ -24,6 +24,7 @@ struct ProcessStat
   int ppid = 0;
   std::string name;
   double cpuMs = 0; // user plus system time
+  double minorFaults = 0;
 };
 
 inline std::optional<ProcessStat> ReadProcessStat(int pid)
@@ -38,11 +39,12 @@ inline std::optional<ProcessStat> ReadProcessStat(int pid)
   std::vector<std::string> values;
   for (std::string field; fields >> field;)
     values.push_back(field);
-  // After the name: state(3) ppid(4) ... utime(14) stime(15), counted from 3.
+  // After the name: state(3) ppid(4) ... minflt(10) ... utime(14) stime(15), counted from 3.
   if (values.size() < 13)
     return std::nullopt;
   ProcessStat stat;
   stat.ppid = std::stoi(values[1]);
+  stat.minorFaults = std::stod(values[7]);
   stat.name = text.substr(open + 1, close - open - 1);
   stat.cpuMs = (std::stod(values[11]) + std::stod(values[12])) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   return stat;
@@ -70,22 +72,25 @@ inline bool DescendsFrom(const std::map<int, ProcessStat>& processes, int pid, i
   return false;
 }
 
-// The CPU time of the processes that root started (directly or not), those named name only
+// The sums over the processes that root started (directly or not), those named name only
 // when a name is given.
-inline double DescendantsCpuMs(int root, const char* name = nullptr)
+inline ProcessStat Descendants(int root, const char* name = nullptr)
 {
   const std::map<int, ProcessStat> processes = AllProcesses();
-  double total = 0;
+  ProcessStat total;
   for (const auto& [pid, stat] : processes)
     if ((!name || stat.name == name) && DescendsFrom(processes, pid, root))
-      total += stat.cpuMs;
+    {
+      total.cpuMs += stat.cpuMs;
+      total.minorFaults += stat.minorFaults;
+    }
   return total;
 }
 
-inline double ProcessCpuMs(int pid)
-{
-  const std::optional<ProcessStat> stat = ReadProcessStat(pid);
-  return stat ? stat->cpuMs : 0;
-}
+inline double DescendantsCpuMs(int root, const char* name = nullptr) { return Descendants(root, name).cpuMs; }
+
+inline ProcessStat Process(int pid) { return ReadProcessStat(pid).value_or(ProcessStat{}); }
+
+inline double ProcessCpuMs(int pid) { return Process(pid).cpuMs; }
 
 } // namespace ondavel_bench
