@@ -12,6 +12,7 @@
 //
 //   bench_editor_cpu SECONDS WINDOW_CLASS PROGRAM [ARGS...]
 #include "tests/support/ProcessCpu.h"
+#include "tests/support/EndToEndTimeouts.h"
 #include "tests/support/XWindowTree.h"
 
 #include <X11/Xatom.h>
@@ -38,6 +39,7 @@ namespace
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ondavel_e2e::WaitFor;
 
 constexpr auto kStartLimit = 90s;
 constexpr auto kSettle = 3s; // a state's first moments (a full repaint, a paused loop) are not measured
@@ -47,18 +49,6 @@ constexpr size_t kDrawnColours = 16;
 constexpr auto kFrameGap = 4ms;
 
 Display* gDisplay = nullptr;
-
-bool WaitFor(const std::function<bool()>& done, Clock::duration limit)
-{
-  const Clock::time_point end = Clock::now() + limit;
-  while (!done())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 long CardinalProperty(Window window, const char* name)
 {

@@ -4,6 +4,7 @@
 // that leaves the editor its smallest, 442 x 249, and the page follows; closing the window
 // ends the host with status 0 and leaves no helper behind. A picture of the host's window is written to the
 // given path. Usage: HOST_PROGRAM PLUGIN_URI PICTURE_PATH. Exits 0 on success.
+#include "tests/support/EndToEndTimeouts.h"
 #include "tests/support/XWindowTree.h"
 
 #include <X11/Xatom.h>
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -30,7 +30,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using ondavel_e2e::WaitFor;
 
 constexpr const char* kHelperClass = "ondavel-editor";
 constexpr int kEditorMinWidth = 442;
@@ -40,18 +40,6 @@ constexpr size_t kDrawnColours = 16;
 
 Display* gDisplay = nullptr;
 pid_t gHost = -1;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-  const Clock::time_point end = Clock::now() + limit;
-  while (!done())
-  {
-    if (Clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
 
 // The editor helper's window anywhere under window, or 0.
 Window FindHelper(Window window) { return ondavel_e2e::FindWindowOfClass(gDisplay, window, kHelperClass); }
