@@ -23,13 +23,18 @@ constexpr auto kFileTimeout = std::chrono::seconds(10);
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// Looks every kPollInterval until condition() holds or timeout has passed; whether it holds.
+// Looks every kPollInterval until condition() holds or timeout has passed; whether it held.
+// Once it holds it is not asked again (asking may take what it found, such as an exit status).
 template <class Condition>
 bool WaitFor(Condition condition, std::chrono::steady_clock::duration timeout)
 {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition() && std::chrono::steady_clock::now() < end)
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
     std::this_thread::sleep_for(kPollInterval);
-  return condition();
+  }
+  return true;
 }
 } // namespace ondavel_e2e
