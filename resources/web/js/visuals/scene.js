@@ -34,9 +34,10 @@ const kBackgroundEnergySeconds = 0.5;
 const kBackgroundEnergyStep = 0.04;
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
-// Fading the whole canvas costs as much as all the views together: it is done at most this
-// often (every other frame at 60 a second, every frame at 30), by the time that passed.
-const kFadeSeconds = 0.025;
+// Fading the whole canvas costs as much as all the views together: where every animation
+// frame is drawn, every other one fades by the time of two, which looks the same; paced
+// frames each fade.
+const kFadeEveryFrames = 2;
 const kReferenceHeight = 747;        // sizes in the views are set for a view this high
 const kEdgeFadeCssPixels = 28;
 const kDrawnMargin = 2;              // pixels around a view's box for antialiasing
@@ -75,8 +76,8 @@ export class Scene {
     this.frameStamps = new Float64Array(kFrameRingSize);
     this.frameCount = 0;
     this.pacedInterval = frameInterval(window.kitSoftwarePainting === true);
+    this.fadeEvery = this.pacedInterval > 0 ? 1 : kFadeEveryFrames;
     this.sinceFade = 0;
-    this.fadeCount = 0;
     this.sinceBackground = 0;
     this.backgroundStale = true;
     this.backgroundEnergy = 0;
@@ -188,9 +189,8 @@ export class Scene {
     const lit = this.lit;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.sinceFade += dt;
-    if (this.sinceFade >= kFadeSeconds) {
-      if (!lit.empty) fadeTrails(frame, lit, this.fadeCount, this.sinceFade);
-      this.fadeCount++;
+    if (this.frameCount % this.fadeEvery === 0) {
+      if (!lit.empty) fadeTrails(frame, lit, this.frameCount / this.fadeEvery, this.sinceFade);
       this.sinceFade = 0;
     }
     const drawn = frame.drawn;
