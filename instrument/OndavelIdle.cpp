@@ -1,7 +1,8 @@
 // The idle pump: on every tick of the framework's 20 ms timer, once the page has loaded, it
 // runs the panel the page asked for, pushes a freshly restored state to the page, tells it
 // what became of the sample, sends the spectrum frames the audio thread queued, the grain
-// report and the scope snapshot, and in the application writes the autosave when it is due.
+// report and the scope snapshot (while the page can be seen: a hidden one would only be kept
+// busy by them), and in the application writes the autosave when it is due.
 #include <array>
 #include <cstring>
 
@@ -20,9 +21,18 @@ void Ondavel::OnIdle()
   if (TakeRestorePending())
     PushRestoreToUI();
   SendSampleStateToUI();
-  mSpectrumSender.TransmitData(*this);
-  SendGrainReport();
-  SendScopeSnapshot();
+  if (IsWebViewVisible())
+  {
+    mSpectrumSender.TransmitData(*this);
+    SendGrainReport();
+    SendScopeSnapshot();
+  }
+  else
+  {
+    // The page resumes with what plays when it is seen again.
+    mSpectrumSender.DiscardData();
+    mCh2.mGrainsSpawned.exchange(0);
+  }
 #ifdef ONDAVEL_APP_BUILD
   AutoSaveIfDue();
 #endif

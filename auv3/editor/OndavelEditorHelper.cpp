@@ -2,10 +2,11 @@
 // WebKit (some hosts link GTK 2, and the two cannot live in one process), so the page runs
 // here: a GTK window holding the WebKitGTK view, served over the socket the instrument hands
 // down as descriptor 3. With --parent XID the window is put into that X window (the
-// plug-in's container) and takes the keyboard focus when clicked. File panels the instrument
-// asks for are shown without waiting for them, so the helper keeps answering the instrument
-// (and showing the page) while one is open. The helper exits when the instrument closes the
-// socket.
+// plug-in's container) and takes the keyboard focus when clicked; --min-size and --max-size
+// WIDTHxHEIGHT are the sizes its window may take (the view asks for none of its own, so the
+// host can shrink the editor to the smallest). File panels the instrument asks for are shown
+// without waiting for them, so the helper keeps answering the instrument (and showing the page)
+// while one is open. The helper exits when the instrument closes the socket.
 #include "kit/cocoa/GtkPanels.h"
 #include "kit/cocoa/RemotePanels.h"
 #include "kit/webview/RemoteWebViewProtocol.h"
@@ -79,6 +80,13 @@ bool Embed(GtkWidget* window, unsigned long parent)
   return true;
 }
 
+// The size in a WIDTHxHEIGHT argument, when it is one.
+bool ParseSize(const char* text, int& width, int& height)
+{
+  char end = 0;
+  return std::sscanf(text, "%dx%d%c", &width, &height, &end) == 2 && width > 0 && height > 0;
+}
+
 bool IsSocket(int fd)
 {
   struct stat info;
@@ -90,9 +98,15 @@ bool IsSocket(int fd)
 int main(int argc, char** argv)
 {
   unsigned long parent = 0;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--parent") == 0 && i + 1 < argc)
+  GdkGeometry limits{};
+  int hints = 0;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--parent") == 0)
       parent = std::strtoul(argv[++i], nullptr, 0);
+    else if (std::strcmp(argv[i], "--min-size") == 0 && ParseSize(argv[++i], limits.min_width, limits.min_height))
+      hints |= GDK_HINT_MIN_SIZE;
+    else if (std::strcmp(argv[i], "--max-size") == 0 && ParseSize(argv[++i], limits.max_width, limits.max_height))
+      hints |= GDK_HINT_MAX_SIZE;
   if (!IsSocket(iplug::remote::kHelperSocketFd))
   {
     std::fprintf(stderr, "ondavel-editor: started without the instrument's socket\n");
@@ -110,10 +124,16 @@ int main(int argc, char** argv)
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (parent != 0)
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  if (hints != 0)
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, static_cast<GdkWindowHints>(hints));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The view takes the size it is given inside a layout, which asks the window for none: the
+  // window's own size and limits decide.
+  GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), layout);
 
   iplug::RemoteWebViewServer server(iplug::remote::kHelperSocketFd, iplug::MakeWebKitGtkWebViewBackendFactory(),
-                                    window);
+                                    layout);
   // Panels show without a nested main loop, so the socket keeps being served while one is open.
   const std::unique_ptr<cocoa::PanelBackend> panels = cocoa::MakeGtkPanelBackend();
   cocoa::RemotePanelServer panelServer(server, *panels);

@@ -1,18 +1,21 @@
 // Shows a page in the kit's WebKitGTK view, in a window of a given size, feeds it the
 // instrument's calls at their real rate (each call one script, as the kit sends them) and
-// measures what the user gets: animation frames a second and the 95th percentile of their
-// intervals, frames the window actually painted and the share of the window each of them
+// measures what the user gets: the frames the page drew a second (every animation frame for a
+// page that does not say which it drew) and the 95th percentile of their intervals, frames the
+// window actually painted and the share of the window each of them
 // repainted on average (where nothing composites the page, the cost of a frame follows that
 // area; unlike times, it does not depend on how busy the machine is), the mean of the page's
 // own drawing work per frame over its most recent frames (a mean, as WebKit's clock for
-// pages ticks in whole milliseconds), and the CPU time per frame
-// of the web process and of this program (which stands for the host program), read from
-// /proc.
+// pages ticks in whole milliseconds), and the CPU time and page faults per frame of the web
+// process and of this program (which stands for the host program), read from /proc: where
+// nothing composites the page, each repaint goes through fresh shared memory in both, and its
+// faults are much of what a frame costs.
 //
 //   bench_page_view PAGE ROOT MESSAGES.json WIDTHxHEIGHT [SCREENSHOT.png]
 //
 // ROOT is the folder the page may read. Prints one line of name=value figures.
 #include "kit/webview/WebKitGtkWebViewBackend.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <webkit2/webkit2.h>
 
@@ -21,12 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,86 +36,20 @@ namespace
 
 constexpr double kWarmupSeconds = 2.0; // load, first layout, trails filled
 constexpr double kMeasureSeconds = 6.0;
-constexpr const char* kWebProcessName = "WebKitWebProces"; // /proc truncates names to 15 characters
 
-// The page's own drawing work per frame, canvas raster included (WebKit rasterises a 2D
-// canvas as the script draws), as the page reports it; pages that do not report it give 0.
+// The times of the frames the page drew since the measurement began, and the page's own
+// drawing work per frame, canvas raster included (WebKit rasterises a 2D canvas as the script
+// draws), as the page reports them; for a page that does not, every animation frame, and no work.
 constexpr const char* kFramesQuery =
-  "JSON.stringify({ stamps: window.benchStamps, work: window.OndavelPage"
-  " && window.OndavelPage.recentFrameTimes ? window.OndavelPage.recentFrameTimes() : [] })";
+  "(() => { const page = window.OndavelPage || {};"
+  " const stamps = page.recentFrameStamps ? page.recentFrameStamps().filter((t) => t >= window.benchBegin)"
+  " : window.benchStamps;"
+  " return JSON.stringify({ stamps, work: page.recentFrameTimes ? page.recentFrameTimes() : [] }); })()";
 
 // Records the time of every animation frame; the bench reads and resets the list.
 constexpr const char* kFrameRecorder = "window.benchStamps = [];"
                                        "(function step(t) { window.benchStamps.push(t); requestAnimationFrame(step); })"
                                        "(performance.now());";
-
-// User plus system time of one process, in milliseconds; ppid is filled when asked.
-bool ReadProcessStat(int pid, double& cpuMs, int* ppid = nullptr, std::string* name = nullptr)
-{
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t open = text.find('(');
-  const size_t close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos)
-    return false;
-  if (name)
-    *name = text.substr(open + 1, close - open - 1);
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  std::vector<std::string> values;
-  while (fields >> field)
-    values.push_back(field);
-  // After the name: state(3) ppid(4) ... utime(14) stime(15), counted from 3.
-  if (values.size() < 13)
-    return false;
-  if (ppid)
-    *ppid = std::stoi(values[1]);
-  cpuMs = (std::stod(values[11]) + std::stod(values[12])) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  return true;
-}
-
-// The CPU time of every web process started (directly or not) by this program.
-double WebProcessesCpuMs()
-{
-  std::map<int, int> parents;
-  std::map<int, std::pair<std::string, double>> stats;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = proc ? readdir(proc) : nullptr)
-  {
-    const int pid = std::atoi(entry->d_name);
-    double cpu = 0;
-    int ppid = 0;
-    std::string name;
-    if (pid > 0 && ReadProcessStat(pid, cpu, &ppid, &name))
-    {
-      parents[pid] = ppid;
-      stats[pid] = {name, cpu};
-    }
-  }
-  if (proc)
-    closedir(proc);
-  const int self = getpid();
-  double total = 0;
-  for (const auto& [pid, stat] : stats)
-  {
-    if (stat.first != kWebProcessName)
-      continue;
-    for (int p = parents[pid]; p > 1; p = parents.count(p) ? parents[p] : 0)
-      if (p == self)
-      {
-        total += stat.second;
-        break;
-      }
-  }
-  return total;
-}
-
-double SelfCpuMs()
-{
-  double cpu = 0;
-  ReadProcessStat(getpid(), cpu);
-  return cpu;
-}
 
 double Mean(const std::vector<double>& values)
 {
@@ -205,9 +139,9 @@ private:
   static gboolean BeginMeasuring(gpointer data)
   {
     auto* self = static_cast<Bench*>(data);
-    self->mBackend->EvaluateScript("window.benchStamps.length = 0;");
-    self->mWebCpuMs = WebProcessesCpuMs();
-    self->mHostCpuMs = SelfCpuMs();
+    self->mBackend->EvaluateScript("window.benchStamps.length = 0; window.benchBegin = performance.now();");
+    self->mWebStart = ondavel_bench::Descendants(getpid(), ondavel_bench::kWebProcessName);
+    self->mHostStart = ondavel_bench::Process(getpid());
     self->mPaints = 0;
     self->mPaintedShare = 0;
     self->mBegin = g_get_monotonic_time();
@@ -219,8 +153,12 @@ private:
   {
     auto* self = static_cast<Bench*>(data);
     self->mWallMs = static_cast<double>(g_get_monotonic_time() - self->mBegin) / 1000.0;
-    self->mWebCpuMs = WebProcessesCpuMs() - self->mWebCpuMs;
-    self->mHostCpuMs = SelfCpuMs() - self->mHostCpuMs;
+    const ondavel_bench::ProcessStat web = ondavel_bench::Descendants(getpid(), ondavel_bench::kWebProcessName);
+    const ondavel_bench::ProcessStat host = ondavel_bench::Process(getpid());
+    self->mWebCpuMs = web.cpuMs - self->mWebStart.cpuMs;
+    self->mWebFaults = web.minorFaults - self->mWebStart.minorFaults;
+    self->mHostCpuMs = host.cpuMs - self->mHostStart.cpuMs;
+    self->mHostFaults = host.minorFaults - self->mHostStart.minorFaults;
     self->mPaintCount = self->mPaints;
     self->mMeanPaintedShare = self->mPaints > 0 ? self->mPaintedShare / self->mPaints : 0;
     webkit_web_view_evaluate_javascript(self->mView, kFramesQuery, -1, nullptr, nullptr, nullptr, &Bench::OnStamps,
@@ -274,10 +212,11 @@ private:
     const double span = stamps.size() > 1 ? stamps.back() - stamps.front() : 0;
     const double perFrame = frames > 0 ? 1 / frames : 0;
     std::printf("fps=%.1f p95_ms=%.1f painted_fps=%.1f painted_share=%.0f%% draw_ms=%.2f web_ms_per_frame=%.2f "
-                "web_core=%.0f%% host_ms_per_frame=%.2f host_core=%.0f%%\n",
+                "web_core=%.0f%% web_faults_per_frame=%.0f host_ms_per_frame=%.2f host_core=%.0f%% "
+                "host_faults_per_frame=%.0f\n",
                 span > 0 ? frames * 1000 / span : 0, Percentile(intervals, 0.95), mPaintCount * 1000 / mWallMs,
                 100 * mMeanPaintedShare, Mean(work), mWebCpuMs * perFrame, 100 * mWebCpuMs / mWallMs,
-                mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs);
+                mWebFaults * perFrame, mHostCpuMs * perFrame, 100 * mHostCpuMs / mWallMs, mHostFaults * perFrame);
     std::fflush(stdout);
   }
 
@@ -302,8 +241,12 @@ private:
   double mMeanPaintedShare = 0;
   gint64 mBegin = 0;
   double mWallMs = 1;
+  ondavel_bench::ProcessStat mWebStart;
+  ondavel_bench::ProcessStat mHostStart;
   double mWebCpuMs = 0;
+  double mWebFaults = 0;
   double mHostCpuMs = 0;
+  double mHostFaults = 0;
 };
 
 } // namespace

@@ -87,6 +87,14 @@ public:
     }
   }
 
+  // Main thread: drops the waiting packets unsent (an editor nobody sees is not sent them).
+  void DiscardData()
+  {
+    while (mQueue.Pop(mOutgoing))
+    {
+    }
+  }
+
   // Main thread: changes a packet before it is sent; nothing by default.
   virtual void PrepareDataForUI(Packet& /*data*/) {}
 

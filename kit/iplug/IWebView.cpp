@@ -54,6 +54,7 @@ void IWebView::CloseWebView()
   mBackend.reset();
   mLoading = false;
   mPageDrawn = false;
+  mWebViewVisible = true;
 }
 
 void IWebView::LoadHTML(const char* html)

@@ -47,6 +47,9 @@ public:
   // The page has told that it drew its first whole frame (its controls with the plug-in's
   // values); false again from the start of every load.
   bool IsPageDrawn() const { return mPageDrawn; }
+  // The view's window can be seen on the screen: false while it is minimised, hidden or fully
+  // covered, when its page draws nothing; true without a view.
+  bool IsWebViewVisible() const { return mWebViewVisible; }
   // The file that the last LoadFile did not find in the web/ folder (the view then shows a
   // notice that names it); empty when it was found.
   const std::string& GetMissingPage() const { return mMissingPage; }
@@ -103,11 +106,13 @@ private:
   std::string OnBackendDownloadDestination(const std::string& suggestedName) override;
   void OnBackendDownloadFinished(const std::string& path) override;
   void OnBackendDownloadFailed(const std::string& destinationURI) override;
+  void OnBackendVisibilityChanged(bool visible) override { mWebViewVisible = visible; }
 
   bool mEnableDevTools;
   bool mScrollEnabled = true;
   bool mLoading = false;
   bool mPageDrawn = false;
+  bool mWebViewVisible = true;
   std::string mMissingPage;
   std::string mWebFolder; // canonical path of the page's folder, once a file was loaded
   std::unique_ptr<WebViewBackend> mBackend;

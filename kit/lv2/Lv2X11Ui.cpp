@@ -28,9 +28,11 @@ const void* Feature(const LV2_Feature* const* features, const char* uri)
   return nullptr;
 }
 
+std::string SizeArgument(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
 // The process's backends for editors, installed with the first editor: views in X windows,
-// pages and panels in editor helpers.
-void InstallEditorBackends(const std::string& helperPath)
+// pages and panels in editor helpers, whose windows take the editor's sizes between limits.
+void InstallEditorBackends(const std::string& helperPath, const SizeLimits& limits)
 {
   static bool installed = false;
   if (installed)
@@ -39,6 +41,8 @@ void InstallEditorBackends(const std::string& helperPath)
   auv3::SetViewBackend(std::make_unique<X11ViewBackend>());
   iplug::RemoteHelperOptions options;
   options.program = helperPath;
+  options.arguments = {"--min-size", SizeArgument(limits.minWidth, limits.minHeight), "--max-size",
+                       SizeArgument(limits.maxWidth, limits.maxHeight)};
   iplug::SetWebViewBackendFactory(iplug::MakeRemoteWebViewBackendFactory(options));
   cocoa::SetPanelBackend(cocoa::MakeRemotePanelBackend());
 }
@@ -74,7 +78,9 @@ std::unique_ptr<X11Ui> X11Ui::Create(const UiInstance& instance, const std::stri
   const void* parent = Feature(features, LV2_UI__parent);
   if (!parent || !instance.controller || !instance.plug)
     return nullptr;
-  InstallEditorBackends(helperPath);
+  const SizeLimits limits{instance.plug->GetMinWidth(), instance.plug->GetMinHeight(), instance.plug->GetMaxWidth(),
+                          instance.plug->GetMaxHeight()};
+  InstallEditorBackends(helperPath, limits);
   // The controller's queued view work (its preferred size among it) runs before the size
   // of the container is chosen.
   auv3::MainQueue::Main().Drain();
@@ -82,7 +88,7 @@ std::unique_ptr<X11Ui> X11Ui::Create(const UiInstance& instance, const std::stri
   const int width = Whole(preferred.width, kFallbackWidth);
   const int height = Whole(preferred.height, kFallbackHeight);
   std::unique_ptr<X11Windows> windows =
-    X11Windows::Create(static_cast<X11Windows::XID>(reinterpret_cast<uintptr_t>(parent)), width, height);
+    X11Windows::Create(static_cast<X11Windows::XID>(reinterpret_cast<uintptr_t>(parent)), width, height, limits);
   if (!windows)
     return nullptr;
   if (const auto* resize = static_cast<const LV2UI_Resize*>(Feature(features, LV2_UI__resize)))

@@ -8,7 +8,9 @@
 //   - the page's edits go to the host through write_function, a gesture framed by ui:touch;
 //   - a host's value arrives as port_event and is passed to the page when the plug-in does
 //     not hold it already (the render thread passes on the values it applies);
-//   - the host's ui:resize reaches the same size path as the container's own changes;
+//   - the host's ui:resize reaches the same size path as the container's own changes; the
+//     container and the helper's window carry the plug-in's smallest and largest editor
+//     sizes, so that a host can shrink and grow the editor over that whole range;
 //   - cleanup is the view's disappearance: the editor closes and the helper exits.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "kit/lv2/Lv2X11Windows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 
@@ -48,9 +49,28 @@ private:
   XErrorHandler mPrevious;
 };
 
+void SetSizeHints(Display* display, Window window, const SizeLimits& limits)
+{
+  XSizeHints hints{};
+  if (limits.minWidth > 0 && limits.minHeight > 0)
+  {
+    hints.flags |= PMinSize;
+    hints.min_width = limits.minWidth;
+    hints.min_height = limits.minHeight;
+  }
+  if (limits.maxWidth > 0 && limits.maxHeight > 0)
+  {
+    hints.flags |= PMaxSize;
+    hints.max_width = limits.maxWidth;
+    hints.max_height = limits.maxHeight;
+  }
+  if (hints.flags != 0)
+    XSetWMNormalHints(display, window, &hints);
+}
+
 } // namespace
 
-std::unique_ptr<X11Windows> X11Windows::Create(XID parent, int width, int height)
+std::unique_ptr<X11Windows> X11Windows::Create(XID parent, int width, int height, const SizeLimits& limits)
 {
   Display* display = XOpenDisplay(nullptr);
   if (!display)
@@ -60,6 +80,7 @@ std::unique_ptr<X11Windows> X11Windows::Create(XID parent, int width, int height
     ErrorTrap trap(display);
     container = XCreateSimpleWindow(display, parent, 0, 0, std::max(width, 1), std::max(height, 1), 0, 0, kBackground);
     XSelectInput(display, container, StructureNotifyMask | ExposureMask);
+    SetSizeHints(display, container, limits);
     XMapWindow(display, container);
     if (trap.Failed())
       container = 0;

@@ -1,7 +1,8 @@
 // The X windows of the plug-in's editor in the host's window, with Xlib only (the host's
 // process must load no toolkit): a container inside the host's parent window, a child window
 // per editor view that the editor helper puts its page into, and a short notice drawn in them
-// when the helper has gone. They use a display connection of their own, so the host's
+// when the helper has gone. The container carries the editor's smallest and largest sizes as
+// its size hints (WM_NORMAL_HINTS), which embedding toolkits read as its limits. They use a display connection of their own, so the host's
 // connection and its event queue are never touched; errors of calls on windows the host may
 // already have destroyed (its parent first, at teardown) are trapped instead of reaching the
 // host's error handler. Main thread (the host's UI thread) only.
@@ -17,6 +18,15 @@ typedef struct _XDisplay Display;
 namespace lv2
 {
 
+// The sizes an editor can take; 0 leaves a limit out.
+struct SizeLimits
+{
+  int minWidth = 0;
+  int minHeight = 0;
+  int maxWidth = 0;
+  int maxHeight = 0;
+};
+
 class X11Windows
 {
 public:
@@ -24,7 +34,7 @@ public:
 
   // A container of width × height inside the X window parent; null when the display cannot
   // be opened or the parent does not exist.
-  static std::unique_ptr<X11Windows> Create(XID parent, int width, int height);
+  static std::unique_ptr<X11Windows> Create(XID parent, int width, int height, const SizeLimits& limits = {});
   // Destroys the windows (errors trapped) and closes the connection.
   ~X11Windows();
   X11Windows(const X11Windows&) = delete;

@@ -282,6 +282,13 @@ bool RemoteWebViewBackend::Deliver(WireFrame&& frame)
         mClient.OnBackendDownloadFailed(uri);
       break;
     }
+    case remote::kVisibilityChanged:
+    {
+      const bool visible = reader.Flag();
+      if (reader.Complete())
+        mClient.OnBackendVisibilityChanged(visible);
+      break;
+    }
     default: // an answer nobody waits for any more
       break;
   }

@@ -40,8 +40,9 @@ enum Event : uint8_t
   kDownloadFinished, // path
   kDownloadFailed,   // destination address
   kPong,
-  kPanelChosen,     // count, then that many paths, each at least one byte (none: cancelled)
-  kOverwriteAnswer, // flag
+  kPanelChosen,       // count, then that many paths, each at least one byte (none: cancelled)
+  kOverwriteAnswer,   // flag
+  kVisibilityChanged, // flag: the view can be seen
 };
 
 // The descriptor number the helper finds its end of the socket under.

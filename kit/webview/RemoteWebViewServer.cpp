@@ -184,4 +184,9 @@ void RemoteWebViewServer::OnBackendDownloadFailed(const std::string& destination
   Reply(remote::kDownloadFailed, WireWriter().Text(destinationURI).Bytes());
 }
 
+void RemoteWebViewServer::OnBackendVisibilityChanged(bool visible)
+{
+  Reply(remote::kVisibilityChanged, WireWriter().Flag(visible).Bytes());
+}
+
 } // namespace iplug

@@ -55,6 +55,7 @@ private:
   std::string OnBackendDownloadDestination(const std::string& suggestedName) override;
   void OnBackendDownloadFinished(const std::string& path) override;
   void OnBackendDownloadFailed(const std::string& destinationURI) override;
+  void OnBackendVisibilityChanged(bool visible) override;
 
   WireChannel mChannel;
   std::deque<WireFrame> mLater;

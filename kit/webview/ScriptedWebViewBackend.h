@@ -34,6 +34,8 @@ public:
   void StartLoad() { mClient.OnBackendLoadStarted(); }
   void FinishLoad() { mClient.OnBackendLoadFinished(); }
   void FailLoad() { mClient.OnBackendLoadFailed(); }
+  // The view's window hidden (minimised, covered) or seen again.
+  void SetVisible(bool visible) { mClient.OnBackendVisibilityChanged(visible); }
   // A navigation of the page's document; when allowed, the document's address changes and
   // its load starts.
   bool Navigate(const std::string& uri, bool userGesture = true);

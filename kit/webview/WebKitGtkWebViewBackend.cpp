@@ -2,6 +2,7 @@
 
 #include "kit/webview/ScriptCall.h"
 #include "kit/webview/WebViewRules.h"
+#include "kit/webview/X11WindowVisibility.h"
 
 #include <webkit2/webkit2.h>
 
@@ -39,6 +40,9 @@ std::string MakeToken()
   }
   return token;
 }
+
+// Set in every page the view shows where it paints without a GPU.
+constexpr const char* kSoftwarePaintingFlag = "window.kitSoftwarePainting";
 
 // The page's folder is served under its own scheme rather than as file: addresses, so that
 // the page may read its folder (scripts, modules, styles) and nothing else on the disk.
@@ -135,10 +139,14 @@ public:
     RegisterPageScheme(webkit_web_view_get_context(mView.get()));
     // Without a GPU, WebKit would composite the page's layers through a software GL, which
     // costs several cores for the animated page; drawing it without compositing costs less
-    // than one, at about the same frame rate.
+    // than one, at about the same frame rate. Every frame is then painted on the CPU, pixel by
+    // pixel, so the page is told, to animate at a rate the machine can pay for.
     if (!HasRenderNode())
+    {
       webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView.get()),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      AddDocumentStartScript(std::string(kSoftwarePaintingFlag) + " = true;");
+    }
     g_signal_connect(mView.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(mView.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(mView.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -147,10 +155,17 @@ public:
     if (parent)
       gtk_container_add(parent, GTK_WIDGET(mView.get()));
     gtk_widget_show(GTK_WIDGET(mView.get()));
+    // A view that cannot be seen is unmapped: WebKit then tells its page that it is hidden,
+    // which stops the page's animation frames, and paints nothing.
+    mVisibility = std::make_unique<X11WindowVisibility>(GTK_WIDGET(mView.get()), [this](bool visible) {
+      gtk_widget_set_child_visible(GTK_WIDGET(mView.get()), visible);
+      mClient.OnBackendVisibilityChanged(visible);
+    });
   }
 
   ~WebKitGtkWebViewBackend() override
   {
+    mVisibility.reset();
     g_signal_handler_disconnect(webkit_web_view_get_context(mView.get()), mDownloadHandler);
     g_signal_handlers_disconnect_by_data(mView.get(), this);
     g_signal_handlers_disconnect_by_data(mContent.get(), this);
@@ -202,10 +217,7 @@ public:
                                nlohmann::json(functionName).dump() +
                                "] = function (m) { handler.postMessage(token + JSON.stringify(m)); };\n"
                                "})();\n";
-    g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(mContent.get(), script);
+    AddDocumentStartScript(source);
   }
 
   void SetDeveloperExtras(bool enabled) override
@@ -249,6 +261,15 @@ private:
     webkit_web_view_call_async_javascript_function(mView.get(), body.c_str(), static_cast<gssize>(body.size()),
                                                    arguments, nullptr, nullptr, nullptr, nullptr, nullptr);
     return true;
+  }
+
+  // Runs source in every top document the view loads, before the document's own scripts.
+  void AddDocumentStartScript(const std::string& source)
+  {
+    g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(mContent.get(), script);
   }
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
@@ -388,6 +409,7 @@ private:
   // The references this backend holds; the view goes before the content manager it uses.
   GObjectRef<WebKitUserContentManager> mContent;
   GObjectRef<WebKitWebView> mView;
+  std::unique_ptr<X11WindowVisibility> mVisibility;
   gulong mDownloadHandler = 0;
   std::string mToken;
   bool mLoadFailed = false;

@@ -4,8 +4,11 @@
 // The message bridge is a top-frame user script holding a random token that it prefixes to
 // every post; a post without it (a frame inside the page calling the handler directly) is
 // reported as not from the top frame. On a machine without a GPU the view draws without
-// compositing, which costs a fraction of software compositing's CPU. Needs a GTK main loop on
-// the calling thread.
+// compositing, which costs a fraction of software compositing's CPU, and tells its pages so
+// (window.kitSoftwarePainting is true), since every frame they animate is then painted on the
+// CPU. A view whose window
+// cannot be seen (minimised, hidden from above, fully covered) draws nothing: its page is told
+// it is hidden until the window can be seen again. Needs a GTK main loop on the calling thread.
 #pragma once
 
 #include "kit/webview/WebViewBackend.h"

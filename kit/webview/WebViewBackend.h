@@ -49,6 +49,9 @@ public:
   virtual void OnBackendDownloadFinished(const std::string& path) = 0;
   // destinationURI is the destination as a file address.
   virtual void OnBackendDownloadFailed(const std::string& destinationURI) = 0;
+  // The view's window can no longer be seen (minimised, hidden, fully covered), or can again;
+  // a new view counts as seen. Its page draws nothing meanwhile.
+  virtual void OnBackendVisibilityChanged(bool /*visible*/) {}
 };
 
 class WebViewBackend

@@ -3,8 +3,9 @@
 // what the page shows is read in the program's own web view by a GTK module loaded for the
 // test (PageProbe.cpp). The page must show a restored autosave's values, turning a knob must
 // reach the autosave file while the program runs and when its terminal closes right after,
-// Browse... must open the file panel, and the spectrum and scope must reach the page while the
-// instrument sounds. Each of these needs the program's idle timer running on its main loop.
+// Browse... must open the file panel, the spectrum and scope must reach the page while the
+// instrument sounds, and a page whose window is covered must neither draw nor be sent the scope
+// until it is uncovered. Each of these needs the program's idle timer running on its main loop.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/EndToEndTimeouts.h"
 #include "tests/support/FakeUserInput.h"
+#include "tests/support/XWindowTree.h"
 
 namespace
 {
@@ -75,6 +77,14 @@ constexpr const char* kCountFramesScript = R"((() => {
   };
   return true;
 })())";
+
+// Counts the page's animation frames from now on.
+constexpr const char* kCountAnimationFramesScript =
+  "window.__animationFrames = 0;"
+  "(function count() { window.__animationFrames++; requestAnimationFrame(count); })(); true";
+// Whether the page is seen, its animation frames and the scope frames it received.
+constexpr const char* kDrawingScript =
+  "[document.visibilityState, window.__animationFrames, window.__framesSeen.scopes]";
 
 // The program's page, reached through the probe's request and answer files.
 class Probe
@@ -280,6 +290,37 @@ TEST_F(PageInProgram, SpectrumAndScopeFramesReachThePageWhileItSounds)
   EXPECT_GE(seen["scopes"].get<int>(), kMinScopesPerSecond * kListenTime.count());
   EXPECT_GE(seen["spectra"].get<int>(), kMinSpectraPerSecond * kListenTime.count());
   EXPECT_GT(seen["spectrumPeak"].get<double>(), 0.0) << "the spectrum frames are silent";
+  Quit();
+}
+
+TEST_F(PageInProgram, ACoveredWindowsPageDrawsNothingAndGetsNoScopeUntilUncovered)
+{
+  WriteAutosave({{kVolume, kRestoredVolume}});
+  StartProgram();
+  ASSERT_EQ(mProbe->Ask(kCountFramesScript)["value"], true);
+  ASSERT_EQ(mProbe->Ask(kCountAnimationFramesScript)["value"], true);
+  const auto drawing = [](const Json& a) {
+    return a["value"][0] == "visible" && a["value"][1].get<int>() > 0 && a["value"][2].get<int>() > 0;
+  };
+  ASSERT_TRUE(drawing(mProbe->AskUntil(kDrawingScript, drawing, kShowTimeout))) << "the page does not draw";
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  const Window cover = ondavel_e2e::MapTopLevelWindow(display, DisplayWidth(display, 0), DisplayHeight(display, 0));
+  const Json hidden = mProbe->AskUntil(
+    kDrawingScript, [](const Json& a) { return a["value"][0] == "hidden"; }, kShowTimeout);
+  ASSERT_EQ(hidden["value"][0], "hidden") << hidden.dump();
+  const Json before = mProbe->Ask(kDrawingScript)["value"];
+  std::this_thread::sleep_for(kListenTime);
+  EXPECT_EQ(mProbe->Ask(kDrawingScript)["value"], before) << "the covered page still draws or gets the scope";
+
+  XDestroyWindow(display, cover);
+  XCloseDisplay(display);
+  const auto resumed = [&](const Json& a) {
+    return a["value"][0] == "visible" && a["value"][1] > before[1] && a["value"][2] > before[2];
+  };
+  const Json after = mProbe->AskUntil(kDrawingScript, resumed, kShowTimeout);
+  EXPECT_TRUE(resumed(after)) << "the uncovered page stays paused: " << after.dump();
   Quit();
 }
 } // namespace

@@ -180,6 +180,26 @@ TEST_F(IdleTest, EveryQueuedSpectrumPacketGoesOutInOneTickOldestFirst)
   }
 }
 
+TEST_F(IdleTest, AHiddenPageIsSentNoViewDataAndResumesWithWhatPlaysWhenSeen)
+{
+  OpenPage();
+  view->SetVisible(false);
+  QueueSpectrumPackets(2, 0.0);
+  plug.mCh2.mGrainsSpawned = 3;
+  Tick();
+  EXPECT_TRUE(TakeScripts().empty());
+  // A value the host sets still reaches the hidden page.
+  plug.SendParameterValueFromDelegate(kCh2Density, 0.5, true);
+  EXPECT_EQ(Functions(TakeScripts()), std::vector<std::string>{"SPVFD"});
+
+  // What queued while hidden is not sent later: only the next packet and grain.
+  QueueSpectrumPackets(1, 1.0);
+  view->SetVisible(true);
+  plug.mCh2.mGrainsSpawned = 1;
+  Tick();
+  EXPECT_EQ(Functions(TakeScripts()), (std::vector<std::string>{"SCMFD", "SAMFD 2", "SAMFD 9"}));
+}
+
 TEST_F(IdleTest, ARestorePushSendsTheSoundParametersTextAndSample)
 {
   OpenPage();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace ondavel_e2e
 {
@@ -21,4 +22,19 @@ constexpr auto kFileTimeout = std::chrono::seconds(10);
 // The program ends once it is asked to quit.
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// Looks every kPollInterval until condition() holds or timeout has passed; whether it held.
+// Once it holds it is not asked again (asking may take what it found, such as an exit status).
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::steady_clock::duration timeout)
+{
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
 } // namespace ondavel_e2e

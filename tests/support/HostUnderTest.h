@@ -4,6 +4,7 @@
 // manager would, and waited for with generous limits.
 #pragma once
 
+#include "tests/support/EndToEndTimeouts.h"
 #include "tests/support/XWindowTree.h"
 
 #include <X11/Xatom.h>
@@ -33,50 +34,11 @@ constexpr const char* kEditorHelperClass = "ondavel-editor";
 // A page that has drawn its controls shows many colours; an empty window shows one or two.
 constexpr size_t kDrawnPageColours = 16;
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done())
-  {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
-
 inline XWindowAttributes Attributes(Display* display, Window window)
 {
   XWindowAttributes attributes{};
   XGetWindowAttributes(display, window, &attributes);
   return attributes;
-}
-
-// The first window under window (itself included) whose class hint names resName, or 0.
-inline Window FindWindowOfClass(Display* display, Window window, const char* resName)
-{
-  XClassHint hint{};
-  if (XGetClassHint(display, window, &hint))
-  {
-    const bool found = hint.res_name && std::strcmp(hint.res_name, resName) == 0;
-    XFree(hint.res_name);
-    XFree(hint.res_class);
-    if (found)
-      return window;
-  }
-  for (const Window child : ChildWindows(display, window))
-    if (const Window found = FindWindowOfClass(display, child, resName))
-      return found;
-  return 0;
-}
-
-// The window's ancestor just below the root (the window itself when it is one).
-inline Window TopLevelOf(Display* display, Window window)
-{
-  const Window root = DefaultRootWindow(display);
-  while (window && ParentWindow(display, window) != root && ParentWindow(display, window) != 0)
-    window = ParentWindow(display, window);
-  return window;
 }
 
 // The editor helper's window once it is inside a host's window, and that host's top-level
@@ -85,7 +47,7 @@ inline bool FindEmbeddedEditor(Display* display, Window& helper, Window& topleve
 {
   helper = FindWindowOfClass(display, DefaultRootWindow(display), kEditorHelperClass);
   toplevel = TopLevelOf(display, helper);
-  return helper != 0 && toplevel != helper;
+  return helper != 0 && toplevel != 0 && toplevel != helper;
 }
 
 // The distinct colours the window shows, and its picture as a PPM file at path (when given).

@@ -1,9 +1,11 @@
 // The drawing's bookkeeping of where its light is (what is cleared when a box of light
-// shrinks must be exactly the part that was left behind), and wide lines drawn as thin ones.
+// shrinks must be exactly the part that was left behind), wide lines drawn as thin ones, and
+// which animation frames are drawn.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Box, clearOutside } from '../../resources/web/js/visuals/box.js';
 import { newLines, sideBySide } from '../../resources/web/js/visuals/lines.js';
+import { frameDue, frameInterval, kSoftwareFrameRate } from '../../resources/web/js/visuals/pacing.js';
 
 const kSide = 12;
 
@@ -76,4 +78,43 @@ test('thin lines side by side cover the width of the wide line, centred, with it
     near(last - lines.first + lines.lineWidth, lines.copies > 1 ? width : Math.min(width, 1), 'as wide as the line');
     near(lines.copies * lines.lineWidth * lines.light, width, 'as much light as the line');
   }
+});
+
+// The frames drawn over two seconds of animation frames at the given times, as frames a second
+// and the longest gap between two of them.
+function drawnFrames(stamps, interval) {
+  const drawn = [];
+  for (const stamp of stamps) if (frameDue(stamp, drawn.at(-1) ?? 0, interval)) drawn.push(stamp);
+  const gaps = drawn.slice(1).map((t, i) => t - drawn[i]);
+  return { perSecond: (drawn.length - 1) / ((drawn.at(-1) - drawn[0]) / 1000), longest: Math.max(...gaps), shortest: Math.min(...gaps) };
+}
+
+function clock(hz, jitterMs = 0) {
+  // A fixed sequence of offsets stands for a timer's jitter: the test stays the same every run.
+  const jitter = [0, 0.6, -0.4, 0.9, -0.8, 0.3];
+  return Array.from({ length: 2 * hz }, (_, i) => 1 + (i * 1000) / hz + jitterMs * jitter[i % jitter.length]);
+}
+
+test('painting in software, the views are drawn at an even 30 frames a second or more', () => {
+  const interval = frameInterval(true);
+  assert.equal(interval, 1000 / kSoftwareFrameRate);
+  const cases = [
+    // clock, frames a second drawn, every gap between frames (ms)
+    ['60 Hz', clock(60), 30, [33.3, 33.4]],
+    ['60 Hz with jitter', clock(60, 4), 30, [29, 38]],
+    ['75 Hz', clock(75), 37.5, [26.6, 26.7]],
+    ['120 Hz', clock(120), 40, [24.9, 25.1]],
+    ['144 Hz', clock(144), 36, [27.7, 27.8]],
+    ['an overloaded 20 Hz', clock(20), 20, [49.9, 50.1]],
+  ];
+  for (const [name, stamps, rate, [shortest, longest]] of cases) {
+    const drawn = drawnFrames(stamps, interval);
+    assert.ok(Math.abs(drawn.perSecond - rate) < 0.6, `${name}: ${drawn.perSecond} frames a second`);
+    assert.ok(drawn.shortest >= shortest && drawn.longest <= longest, `${name}: gaps ${drawn.shortest} to ${drawn.longest}`);
+  }
+});
+
+test('with a GPU every animation frame is drawn', () => {
+  const drawn = drawnFrames(clock(60), frameInterval(false));
+  assert.ok(Math.abs(drawn.perSecond - 60) < 0.6, `${drawn.perSecond} frames a second`);
 });

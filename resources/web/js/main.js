@@ -311,7 +311,7 @@ function noteFirstFrame(name, args) {
 }
 
 wire();
-window.OndavelPage = { recentFrameTimes: () => scene.recentFrameTimes() };
+window.OndavelPage = { recentFrameTimes: () => scene.recentFrameTimes(), recentFrameStamps: () => scene.recentFrameStamps() };
 window.OndavelBridge.attach((name, args) => {
   onInstrumentCall(name, args);
   noteFirstFrame(name, args);

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <poll.h>
 #include <spawn.h>
@@ -197,6 +198,74 @@ TEST(EditorHelper, ShowsThePageInsideTheGivenWindowAndFollowsItsSize)
   XSync(*display, False);
   EXPECT_TRUE(ChildWindows(*display, container).empty());
   XDestroyWindow(*display, container);
+}
+
+// The animation frames the page has counted so far, or -1 when it does not answer.
+int PageFrames(Editor& editor)
+{
+  constexpr const char* kKey = "{\"frames\":";
+  editor.view.EvaluateJavaScript("IPlugSendMsg({ frames })");
+  const size_t asked = editor.view.messages.size();
+  if (!PumpUntil(
+        *editor.backend, [&] { return editor.view.messages.size() > asked && editor.view.Heard(kKey); }, 10s))
+    return -1;
+  for (auto it = editor.view.messages.rbegin(); it != editor.view.messages.rend(); ++it)
+    if (it->rfind(kKey, 0) == 0)
+      return std::stoi(it->substr(std::strlen(kKey)));
+  return -1;
+}
+
+// A window that cannot be seen, because a window above it is unmapped or another covers it
+// whole, is reported hidden, and its page stops drawing until it can be seen again.
+TEST(EditorHelper, APageNobodyCanSeeDrawsNothingUntilItIsSeenAgain)
+{
+  XDisplay display;
+  ASSERT_NE(*display, nullptr);
+  const Window host = ondavel_e2e::MapTopLevelWindow(*display, kWidth + 40, kHeight + 40);
+  Window cover = 0;
+  struct Way
+  {
+    const char* name;
+    std::function<void()> hide;
+    std::function<void()> show;
+  };
+  const Way ways[] = {
+    {"unmapped", [&] { XUnmapWindow(*display, host); }, [&] { XMapWindow(*display, host); }},
+    {"covered", [&] { cover = ondavel_e2e::MapTopLevelWindow(*display, kWidth + 80, kHeight + 80); },
+     [&] { XDestroyWindow(*display, cover); }},
+  };
+  {
+    // The helper's window goes into a window inside the host's, as in a plug-in host.
+    const Window container = XCreateSimpleWindow(*display, host, 20, 20, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(*display, container);
+    XSync(*display, False);
+    Editor editor(container);
+    ASSERT_NE(editor.backend, nullptr);
+    ASSERT_TRUE(editor.Load());
+    for (const Way& way : ways)
+    {
+      SCOPED_TRACE(way.name);
+      const int before = PageFrames(editor);
+      ASSERT_TRUE(PumpUntil(*editor.backend, [&] { return PageFrames(editor) > before; })) << "the page does not draw";
+      editor.view.messages.clear();
+      way.hide();
+      XSync(*display, False);
+      ASSERT_TRUE(PumpUntil(*editor.backend, [&] {
+        return !editor.view.IsWebViewVisible() && editor.view.Heard("\"visibility\":\"hidden\"");
+      }));
+      const int hidden = PageFrames(editor);
+      PumpUntil(
+        *editor.backend, [] { return false; }, 500ms);
+      EXPECT_EQ(PageFrames(editor), hidden) << "the hidden page still draws";
+      way.show();
+      XSync(*display, False);
+      EXPECT_TRUE(PumpUntil(*editor.backend, [&] {
+        return editor.view.IsWebViewVisible() && editor.view.Heard("\"visibility\":\"visible\"");
+      }));
+      EXPECT_TRUE(PumpUntil(*editor.backend, [&] { return PageFrames(editor) > hidden; })) << "the page stays paused";
+    }
+  }
+  XDestroyWindow(*display, host);
 }
 
 // With a window manager the host's window gets the focus, not the page inside it, unless a

@@ -1,12 +1,14 @@
 // The plug-in's editor in a real LV2 host on a virtual display (run under with-own-display.sh
 // and with-own-jack.sh): the host's window shows the page, drawn by the editor helper inside
-// it; resizing the host's window resizes the page; closing the window ends the host with
-// status 0 and leaves no helper behind. A picture of the host's window is written to the
+// it; resizing the host's window resizes the page; the host lets its window shrink to a size
+// that leaves the editor its smallest, 442 x 249, and the page follows; closing the window
+// ends the host with status 0 and leaves no helper behind. A picture of the host's window is written to the
 // given path. Usage: HOST_PROGRAM PLUGIN_URI PICTURE_PATH. Exits 0 on success.
 #include "tests/support/HostUnderTest.h"
 
 #include <chrono>
 #include <cstdio>
+
 #include <string>
 #include <thread>
 
@@ -17,6 +19,10 @@ using namespace std::chrono_literals;
 using ondavel_e2e::Attributes;
 using ondavel_e2e::DistinctColours;
 using ondavel_e2e::WaitFor;
+
+// The editor's smallest size, which the host must let its window shrink to.
+constexpr int kEditorMinWidth = 442;
+constexpr int kEditorMinHeight = 249;
 
 Display* gDisplay = nullptr;
 ondavel_e2e::HostProcess gHost;
@@ -61,6 +67,25 @@ int main(int argc, char** argv)
   if (!WaitFor([&] { return Attributes(gDisplay, helper).width == before.width + 160; }, 20s))
     return Fail("the page did not follow the host window's new width: " +
                 std::to_string(Attributes(gDisplay, helper).width) + " after " + std::to_string(before.width));
+
+  // Shrunk as far as the host allows (as a user drags its corner under a window manager).
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(gDisplay, toplevel, &hints, &supplied) || !(hints.flags & PMinSize))
+    return Fail("the host's window has no smallest size");
+  XResizeWindow(gDisplay, toplevel, hints.min_width, hints.min_height);
+  XFlush(gDisplay);
+  const auto smallest = [&] {
+    const XWindowAttributes page = Attributes(gDisplay, helper);
+    return page.width == kEditorMinWidth && page.height == kEditorMinHeight;
+  };
+  if (!WaitFor(smallest, 20s))
+    return Fail("the host's smallest window (" + std::to_string(hints.min_width) + " x " +
+                std::to_string(hints.min_height) + ") leaves the page " +
+                std::to_string(Attributes(gDisplay, helper).width) + " x " +
+                std::to_string(Attributes(gDisplay, helper).height));
+  std::printf("the host's window shrank to %d x %d, the page to %d x %d\n", hints.min_width, hints.min_height,
+              kEditorMinWidth, kEditorMinHeight);
 
   ondavel_e2e::CloseTopLevel(gDisplay, toplevel);
   int status = -1;

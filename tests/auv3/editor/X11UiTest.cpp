@@ -1,6 +1,7 @@
 // The instrument's LV2 editor on a real display (with-own-display.sh), with its real page and
 // editor helper, driven as a host drives it: the page shows inside the host's window and
-// follows the sizes the host gives; the page's gestures reach the host as port writes framed
+// follows the sizes the host gives, down to the smallest, which the container and the helper's
+// window tell an embedding toolkit as their size hints; the page's gestures reach the host as port writes framed
 // by touch; a host's value reaches the page once; a helper that dies leaves a notice and the
 // next editor starts a new one; the editor opens and closes again and again without leaving a
 // helper, a descriptor or an X error behind, also after the host destroyed its window first.
@@ -119,6 +120,19 @@ protected:
     return true;
   }
 
+  // The smallest and largest sizes in a window's size hints; 0 where a hint is missing.
+  std::vector<int> SizeLimitsOf(Window window) const
+  {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, window, &hints, &supplied))
+      return {};
+    const bool min = (hints.flags & PMinSize) != 0;
+    const bool max = (hints.flags & PMaxSize) != 0;
+    return {min ? hints.min_width : 0, min ? hints.min_height : 0, max ? hints.max_width : 0,
+            max ? hints.max_height : 0};
+  }
+
   std::pair<int, int> SizeOf(Window window) const
   {
     XWindowAttributes attributes{};
@@ -166,6 +180,15 @@ TEST_F(X11UiTest, ThePageShowsInTheHostsWindowAndFollowsItsSizes)
   ASSERT_NE(resize, nullptr);
   EXPECT_EQ(resize->ui_resize(ui.get(), 1000, 650), 0);
   EXPECT_TRUE(IdleUntil([&] { return SizeOf(HelperWindow()) == std::make_pair(1000, 650); }, 20s));
+
+  // The editor's limits, not its size of the moment, bound what a toolkit may give it.
+  const std::vector<int> limits{442, 249, 3984, 2241};
+  EXPECT_EQ(SizeLimitsOf(Container()), limits);
+  EXPECT_EQ(SizeLimitsOf(HelperWindow()), limits);
+  XResizeWindow(display, Container(), 442, 249);
+  XSync(display, False);
+  EXPECT_TRUE(IdleUntil([&] { return SizeOf(HelperWindow()) == std::make_pair(442, 249); }, 20s));
+  EXPECT_EQ(SizeLimitsOf(HelperWindow()), limits);
   EXPECT_EQ(gHostErrors, 0);
 }
 

@@ -11,6 +11,7 @@
 // - the fading covers only the box where light was drawn within the time a trail lasts;
 //   what lies outside it is cleared once, so hidden or quiet views cost nothing;
 // - sizes come from a ResizeObserver, never from layout reads during a frame;
+// - frames are drawn at the rate pacing.js chooses: fewer where the view paints in software;
 // - a governor lowers the views' density while frames run long, and raises it again.
 // Views draw in window coordinates and add what they drew to the frame's box; the canvas
 // shows the band of the window it covers, and ends at the visual settings while they are
@@ -22,6 +23,7 @@ import { FlowView } from './flow.js';
 import { ParticleView } from './particles.js';
 import { ScopeView } from './scope.js';
 import { Box, clearOutside } from './box.js';
+import { frameDue, frameInterval } from './pacing.js';
 
 const kBackgroundScale = 1 / 8;      // background canvas pixels per CSS pixel
 // A new backdrop repaints the whole window, dock included: it follows its slow drift every
@@ -32,7 +34,10 @@ const kBackgroundEnergySeconds = 0.5;
 const kBackgroundEnergyStep = 0.04;
 const kFrameRingSize = 512;
 const kMaxFrameSeconds = 0.1;        // a stalled tab does not make things jump ahead
-const kFadeEvery = 2;
+// Fading the whole canvas costs as much as all the views together: where every animation
+// frame is drawn, every other one fades by the time of two, which looks the same; paced
+// frames each fade.
+const kFadeEveryFrames = 2;
 const kReferenceHeight = 747;        // sizes in the views are set for a view this high
 const kEdgeFadeCssPixels = 28;
 const kDrawnMargin = 2;              // pixels around a view's box for antialiasing
@@ -41,11 +46,14 @@ const kDrawnMargin = 2;              // pixels around a view's box for antialias
 const kTrailGone = 1 / 256;
 const kMinTrailSeconds = 0.1;
 const kMaxTrailSeconds = 10;
-// The governor: frame intervals are smoothed over about kIntervalSmoothing frames; density
-// falls by kQualityStep while they stay above kSlowFrameMs and rises again below kFastFrameMs.
+// The governor: intervals between drawn frames are smoothed over about kIntervalSmoothing
+// frames; density falls by kQualityStep while they stay above kSlowFrames times the paced
+// interval (that of 60 frames a second when every frame is drawn) and rises again below
+// kFastFrames times it.
 const kIntervalSmoothing = 20;
-const kSlowFrameMs = 24;
-const kFastFrameMs = 19;
+const kDisplayFrameMs = 1000 / 60;
+const kSlowFrames = 1.44;
+const kFastFrames = 1.14;
 const kQualityStep = 0.02;
 const kMinQuality = 0.5;
 
@@ -65,12 +73,15 @@ export class Scene {
     this.time = 0;
     this.lastStamp = 0;
     this.frameTimes = new Float32Array(kFrameRingSize);
+    this.frameStamps = new Float64Array(kFrameRingSize);
     this.frameCount = 0;
+    this.pacedInterval = frameInterval(window.kitSoftwarePainting === true);
+    this.fadeEvery = this.pacedInterval > 0 ? 1 : kFadeEveryFrames;
     this.sinceFade = 0;
     this.sinceBackground = 0;
     this.backgroundStale = true;
     this.backgroundEnergy = 0;
-    this.interval = 1000 / 60;
+    this.interval = Math.max(this.pacedInterval, kDisplayFrameMs);
     // Where the canvas may hold light, and what was drawn since the current span of a trail's
     // lifetime began: when the span ends, what lies only in the first has faded away.
     this.lit = new Box();
@@ -140,12 +151,14 @@ export class Scene {
   govern(stamp) {
     if (this.lastStamp) this.interval += (stamp - this.lastStamp - this.interval) / kIntervalSmoothing;
     const frame = this.frameInfo;
-    if (this.interval > kSlowFrameMs) frame.quality = Math.max(kMinQuality, frame.quality - kQualityStep);
-    else if (this.interval < kFastFrameMs) frame.quality = Math.min(1, frame.quality + kQualityStep);
+    const paced = Math.max(this.pacedInterval, kDisplayFrameMs);
+    if (this.interval > kSlowFrames * paced) frame.quality = Math.max(kMinQuality, frame.quality - kQualityStep);
+    else if (this.interval < kFastFrames * paced) frame.quality = Math.min(1, frame.quality + kQualityStep);
   }
 
   draw(stamp) {
     requestAnimationFrame(this.frame);
+    if (!frameDue(stamp, this.lastStamp, this.pacedInterval)) return;
     const begin = performance.now();
     const dt = this.lastStamp ? Math.min(kMaxFrameSeconds, (stamp - this.lastStamp) / 1000) : 0;
     this.govern(stamp);
@@ -175,11 +188,9 @@ export class Scene {
     const bottom = top + this.main.height;
     const lit = this.lit;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    // Fading the whole canvas costs as much as all the views together; every other frame,
-    // by the time of two, looks the same.
     this.sinceFade += dt;
-    if (this.frameCount % kFadeEvery === 0) {
-      if (!lit.empty) fadeTrails(frame, lit, this.frameCount / kFadeEvery, this.sinceFade);
+    if (this.frameCount % this.fadeEvery === 0) {
+      if (!lit.empty) fadeTrails(frame, lit, this.frameCount / this.fadeEvery, this.sinceFade);
       this.sinceFade = 0;
     }
     const drawn = frame.drawn;
@@ -204,6 +215,7 @@ export class Scene {
     if (!lit.empty) fadeEdges(ctx, lit, this.main.height, kEdgeFadeCssPixels * dpr, top > 0, bottom < frame.height);
     this.scope.draw(frame, top, bottom);
     this.frameTimes[this.frameCount % kFrameRingSize] = performance.now() - begin;
+    this.frameStamps[this.frameCount % kFrameRingSize] = stamp;
     this.frameCount++;
   }
 
@@ -221,5 +233,12 @@ export class Scene {
   recentFrameTimes() {
     const n = Math.min(this.frameCount, kFrameRingSize);
     return Array.from(this.frameTimes.subarray(0, n));
+  }
+
+  // The animation frame times of the most recent frames drawn, oldest first.
+  recentFrameStamps() {
+    const n = Math.min(this.frameCount, kFrameRingSize);
+    const first = this.frameCount - n;
+    return Array.from({ length: n }, (_, i) => this.frameStamps[(first + i) % kFrameRingSize]);
   }
 }
