@@ -1,11 +1,12 @@
 // The page inside the real program, as its user meets it: the program runs on its own virtual
 // display and PulseAudio null sink (run-app-e2e.sh), the mouse is the X server's (XTest), and
 // what the page shows is read in the program's own web view by a GTK module loaded for the
-// test (PageProbe.cpp). The page must show a restored autosave's values, turning a knob must
-// reach the autosave file while the program runs and when its terminal closes right after,
-// Browse... must open the file panel, the spectrum and scope must reach the page while the
-// instrument sounds, and a page whose window is covered must neither draw nor be sent the scope
-// until it is uncovered. Each of these needs the program's idle timer running on its main loop.
+// test (ProgramPageProbeModule.cpp). The page must show a restored autosave's values, turning a
+// knob must reach the autosave file while the program runs and when its terminal closes right
+// after, Browse... must open the file panel, the spectrum and scope must reach the page while
+// the instrument sounds, and a page whose window is covered must neither draw nor be sent the
+// scope until it is uncovered. Each of these needs the program's idle timer running on its main
+// loop.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
