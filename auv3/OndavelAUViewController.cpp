@@ -20,7 +20,7 @@ std::shared_ptr<auv3::IPlugAUAudioUnit>
 OndavelAUViewController::CreateAudioUnitWithComponentDescription(const auv3::AudioComponentDescription& description,
                                                                  auv3::Error* outError)
 {
-  mAudioUnit = auv3::IPlugAUAudioUnit::InitWithComponentDescription<OndavelAudioUnit>(description, outError);
+  SetAudioUnit(auv3::IPlugAUAudioUnit::InitWithComponentDescription<OndavelAudioUnit>(description, outError));
   if (mAudioUnit)
   {
     auv3::DispatchAsyncMain([self = std::static_pointer_cast<OndavelAUViewController>(

@@ -45,11 +45,6 @@ public:
   }
 };
 
-IPlugAUAudioUnit::IPlugAUAudioUnit(const AudioComponentDescription& description)
-  : mDescription(description)
-{
-}
-
 IPlugAUAudioUnit::~IPlugAUAudioUnit()
 {
   // The plug-in object and with it its web view go first, then the native view it was in.

@@ -62,22 +62,22 @@ class IPlugAUAudioUnit : public std::enable_shared_from_this<IPlugAUAudioUnit>
 public:
   // Null, with *outError (when given) saying why, when the plug-in object could not be made:
   // the factory gave nothing, threw, or made an object that is not an iplug::IPlugAUv3.
+  // Every description makes the same audio unit: the plug-in offers one component.
   template <class Unit>
-  static std::shared_ptr<Unit> InitWithComponentDescription(const AudioComponentDescription& description,
+  static std::shared_ptr<Unit> InitWithComponentDescription(const AudioComponentDescription& /*description*/,
                                                             Error* outError)
   {
-    auto unit = std::make_shared<Unit>(description);
+    auto unit = std::make_shared<Unit>();
     if (!unit->MakePlugObject(outError))
       return nullptr;
     return unit;
   }
 
-  explicit IPlugAUAudioUnit(const AudioComponentDescription& description);
+  IPlugAUAudioUnit() = default;
   virtual ~IPlugAUAudioUnit();
   IPlugAUAudioUnit(const IPlugAUAudioUnit&) = delete;
   IPlugAUAudioUnit& operator=(const IPlugAUAudioUnit&) = delete;
 
-  const AudioComponentDescription& ComponentDescription() const { return mDescription; }
   iplug::IPlugAUv3& Plug() { return *mPlug; }
 
   // Asks the plug-in about each configuration with a size that ints hold; the answer holds
@@ -107,7 +107,6 @@ private:
   bool MakePlugObject(Error* outError);
   void ForgetEditor();
 
-  AudioComponentDescription mDescription;
   std::unique_ptr<iplug::IPlugAUv3> mPlug;
   std::shared_ptr<EditorView> mEditorView;
   void* mEditorParent = nullptr;

@@ -33,8 +33,6 @@ public:
   // Empty when there is no entry (or the store file is unreadable or damaged).
   std::optional<Data> DataForKey(const std::string& key) const;
 
-  const std::string& FilePath() const { return mFilePath; }
-
 private:
   std::string mFilePath;
 };

@@ -27,7 +27,6 @@ public:
   // Moves to `origin` + `offset` (origin: 0 start, 1 current, 2 end); false leaves the cursor.
   bool Seek(int64_t offset, int origin);
 
-  ByteSource& Source() { return mSource; }
   uint64_t Size() const { return mSize; }
   uint64_t Position() const { return mPosition; }
   bool AtEnd() const { return mFailed || mPosition >= mSize; }

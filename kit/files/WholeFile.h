@@ -30,7 +30,6 @@ public:
   // True while the file still has the size it had when opened.
   bool SizeUnchanged() const;
 
-  int Descriptor() const { return mDescriptor; }
   uint64_t Size() const { return mSize; }
   // True when the open failed only because nothing exists at the path.
   bool Missing() const { return mMissing; }

@@ -33,7 +33,6 @@ public:
   // Connects the first nOutputs output channels and disconnects the rest. The host keeps
   // max(nOutputs, 2) output buffers, so channels beyond two exist and can be read.
   void SetOutputs(int nOutputs);
-  int GetOutputs() const { return mNOutputs; }
 
   // Sets a parameter as the page would: the parameter's constraint, then OnParamChange with
   // the UI source. A value that is not a finite number gives the default. False for an

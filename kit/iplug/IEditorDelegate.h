@@ -49,7 +49,6 @@ public:
   virtual bool OnMessage(int /*msgTag*/, int /*ctrlTag*/, int /*dataSize*/, const void* /*pData*/) { return false; }
   // The editor has opened: sends every parameter's normalised value to it.
   virtual void OnUIOpen();
-  virtual void OnUIClose() {}
 
   // Editor (page) to plug-in.
   // Sets a parameter from a normalised value and calls OnParamChange with the UI source; an

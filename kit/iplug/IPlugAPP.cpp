@@ -2,10 +2,9 @@
 
 namespace iplug
 {
-IPlugAPP::IPlugAPP(const InstanceInfo& info, const Config& config)
+IPlugAPP::IPlugAPP(const InstanceInfo&, const Config& config)
   : IPlugAPIBase(config)
   , IPlugProcessor(config)
-  , mAppHost(info.pAppHost)
 {
   SetBlockSize(kAppBlockSize);
   CreateTimer();

@@ -20,19 +20,15 @@ public:
   IPlugAPP(const InstanceInfo& info, const Config& config);
   ~IPlugAPP() override;
 
-  void* GetAppHost() const { return mAppHost; }
-
   // The host's name ("standalone" in the application); empty until the host sets it.
   void SetHost(const char* name) { mHostName.Set(name); }
   const char* GetHostName() const { return mHostName.Get(); }
 
   // Activation: OnActivate runs when the state changes.
   void SetActive(bool active);
-  bool IsActive() const { return mActive.load(std::memory_order_relaxed); }
   virtual void OnActivate(bool /*active*/) {}
 
 private:
-  void* mAppHost;
   WDL_String mHostName;
   std::atomic<bool> mActive{false};
 };

@@ -50,10 +50,4 @@ void IPlugProcessor::SetChannelConnections(ERoute direction, int idx, int n, boo
   }
   mConnected[direction].store(mask, std::memory_order_relaxed);
 }
-
-bool IPlugProcessor::IsChannelConnected(ERoute direction, int chIdx) const
-{
-  return chIdx >= 0 && chIdx < kMaxNChannels &&
-         ((mConnected[direction].load(std::memory_order_relaxed) >> chIdx) & 1u) != 0;
-}
 } // namespace iplug

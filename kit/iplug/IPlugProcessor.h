@@ -39,7 +39,6 @@ public:
   // Marks n channels from idx on as connected or not. A host may connect more channels than
   // the configuration declares; channels from kMaxNChannels on are ignored.
   void SetChannelConnections(ERoute direction, int idx, int n, bool connected);
-  bool IsChannelConnected(ERoute direction, int chIdx) const;
 
 private:
   int mMaxNChannels[2] = {0, 0};

@@ -39,14 +39,6 @@ public:
     return true;
   }
 
-  // Consumer side: the number of items waiting.
-  size_t ElementsAvailable() const
-  {
-    const size_t writeIdx = mWriteIdx.load(std::memory_order_acquire);
-    const size_t readIdx = mReadIdx.load(std::memory_order_relaxed);
-    return (writeIdx + kNumSlots - readIdx) % kNumSlots;
-  }
-
 private:
   static size_t Next(size_t idx) { return (idx + 1) % kNumSlots; }
 

@@ -48,18 +48,9 @@ public:
   int GetPluginVersion() const { return mConfig.vendorVersion; }
   // "major.minor.bugfix".
   void GetPluginVersionStr(WDL_String& str) const;
-  int GetUniqueID() const { return mConfig.uniqueID; }
-  int GetMfrID() const { return mConfig.mfrID; }
-  int GetLatency() const { return mConfig.latency; }
-  bool DoesMidiIn() const { return mConfig.plugDoesMidiIn; }
-  bool DoesMidiOut() const { return mConfig.plugDoesMidiOut; }
-  bool DoesMPE() const { return mConfig.plugDoesMPE; }
-  bool DoesStateChunks() const { return mConfig.plugDoesChunks; }
   bool IsInstrument() const { return mConfig.plugType == kInstrument; }
-  bool HasUI() const { return mConfig.plugHasUI; }
   bool GetHostResizeEnabled() const { return mConfig.plugHostResize; }
   const char* GetBundleID() const { return mConfig.bundleID; }
-  const char* GetAppGroupID() const { return mConfig.appGroupID; }
   const Config& GetConfig() const { return mConfig; }
 
 private:

@@ -39,7 +39,6 @@ public:
 
   void Stop() override { mStopped = true; }
   uint32_t GetIntervalMs() const override { return mIntervalMs; }
-  bool IsStopped() const { return mStopped; }
   // Runs the function once unless the timer is stopped.
   void Fire()
   {

@@ -1,29 +1,18 @@
-// The GTK 3 backend of the window layer.
+// The GTK 3 backend of the window layer: the windows themselves (a GtkWindow with a GtkLayout
+// client area and the menu bar above it), their events, geometry and size limits, modal loops,
+// message boxes, timers and the screen. The controls, the menu bar's items and the keys live in
+// SwellGtkControls.cpp, SwellGtkMenu.cpp and SwellGtkKeys.cpp.
 #include "kit/swell/SwellGtk.h"
 
-#include <gtk/gtk.h>
-
-#include <cctype>
-#include <string>
+#include <algorithm>
 
 #include "kit/swell/SwellBackend.h"
+#include "kit/swell/SwellGtkParts.h"
 
 namespace
 {
 // Sizes at or above this are "no limit" and give the window no maximum.
 constexpr int kLargestWindowSize = 65535;
-
-// The smallest size a label's text is set at to fit its width, before it is shortened.
-constexpr double kMinLabelScale = 0.8;
-constexpr double kLabelScaleStep = 0.01;
-
-// Controls sit at their resource places in dialog units; the desktop's default font and
-// padding would overrun them, so the client area's controls use a compact style.
-constexpr const char* kClientAreaClass = "swell-client";
-constexpr const char* kCompactControlsCss =
-  ".swell-client label, .swell-client button, .swell-client combobox { font-size: 11px; }"
-  ".swell-client button { padding: 1px 6px; min-height: 0; }"
-  ".swell-client combobox button { padding: 1px 4px; min-height: 0; }";
 
 struct WindowData
 {
@@ -37,12 +26,6 @@ struct WindowData
   int sizeType = SIZE_RESTORED;
 };
 
-struct ControlData
-{
-  GtkWidget* widget = nullptr;
-  bool updating = false; // the model is being copied in: no notification
-};
-
 struct TimerSource
 {
   HWND hwnd;
@@ -50,109 +33,6 @@ struct TimerSource
 };
 
 WindowData* Data(HWND w) { return static_cast<WindowData*>(w->mNative); }
-ControlData* Control(HWND c) { return static_cast<ControlData*>(c->mNative); }
-
-// "&" marks a mnemonic ("&&" is a literal "&"); GTK marks it with "_".
-std::string Mnemonic(const std::string& text)
-{
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-  {
-    const char ch = text[i];
-    if (ch == '&' && i + 1 < text.size() && text[i + 1] == '&')
-      out += text[++i];
-    else if (ch == '&')
-      out += '_';
-    else if (ch == '_')
-      out += "__";
-    else
-      out += ch;
-  }
-  return out;
-}
-
-GdkModifierType Modifiers(unsigned flags)
-{
-  int mods = 0;
-  if (flags & FCONTROL)
-    mods |= GDK_CONTROL_MASK;
-  if (flags & FSHIFT)
-    mods |= GDK_SHIFT_MASK;
-  if (flags & FALT)
-    mods |= GDK_MOD1_MASK;
-  return static_cast<GdkModifierType>(mods);
-}
-
-void OnMenuItemActivate(GtkMenuItem* item, gpointer hwnd)
-{
-  const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "swell-id"));
-  SwellOnMenuCommand(static_cast<HWND>(hwnd), id);
-}
-
-GtkWidget* BuildMenu(HWND hwnd, HMENU menu, GtkAccelGroup* accel, GtkWidget* shell)
-{
-  for (const SwellMenuItem& item : menu->mItems)
-  {
-    GtkWidget* w;
-    std::string label;
-    int key;
-    unsigned flags;
-    SwellParseAccelerator(item.text, &label, &key, &flags);
-    if (item.type == MFT_SEPARATOR)
-      w = gtk_separator_menu_item_new();
-    else if (item.submenu)
-    {
-      w = gtk_menu_item_new_with_label(label.c_str());
-      GtkWidget* sub = gtk_menu_new();
-      gtk_menu_set_accel_group(GTK_MENU(sub), accel);
-      gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), BuildMenu(hwnd, item.submenu, accel, sub));
-    }
-    else
-    {
-      w = gtk_menu_item_new_with_mnemonic(Mnemonic(label).c_str());
-      g_object_set_data(G_OBJECT(w), "swell-id", GINT_TO_POINTER(static_cast<int>(item.id)));
-      g_signal_connect(w, "activate", G_CALLBACK(OnMenuItemActivate), hwnd);
-      if (item.accelKey)
-        gtk_widget_add_accelerator(w, "activate", accel, gdk_unicode_to_keyval(tolower(item.accelKey)),
-                                   Modifiers(item.accelFlags), GTK_ACCEL_VISIBLE);
-      if (item.state & MFS_GRAYED)
-        gtk_widget_set_sensitive(w, FALSE);
-    }
-    gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
-  }
-  return shell;
-}
-
-// A label keeps to its resource width, so that it never runs into the control beside it: the
-// desktop's font may set the text wider than the resource allowed for. Such a text is set
-// smaller, down to kMinLabelScale, and what still does not fit ends in an ellipsis, with the
-// whole text as the tooltip. Measured once the label is shown in the client area, whose
-// style gives its font (a hidden widget measures nothing).
-void FitLabel(GtkLabel* label, int width)
-{
-  GtkWidget* widget = GTK_WIDGET(label);
-  int minimum = 0, natural = 0;
-  gtk_widget_get_preferred_width(widget, &minimum, &natural);
-  if (natural <= width)
-    return;
-  // Font sizes round, so a scale may fall a pixel short: it shrinks again until the text fits.
-  for (double scale = 1.0; natural > width && scale > kMinLabelScale;)
-  {
-    scale = std::max(kMinLabelScale, scale * width / natural - kLabelScaleStep);
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_scale_new(scale));
-    gtk_label_set_attributes(label, attributes);
-    pango_attr_list_unref(attributes);
-    gtk_widget_get_preferred_width(widget, &minimum, &natural);
-  }
-  if (natural <= width)
-    return;
-  gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_END);
-  // An ellipsized label still asks for its whole text's width, which the client area would
-  // give it; the smallest natural width leaves the resource width in charge.
-  gtk_label_set_max_width_chars(label, 1);
-  gtk_widget_set_tooltip_text(widget, gtk_label_get_text(label));
-}
 
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer hwnd)
 {
@@ -217,15 +97,6 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer hwnd)
   return TRUE;
 }
 
-void OnClicked(GtkButton*, gpointer control) { SwellOnButtonClicked(static_cast<HWND>(control)); }
-
-void OnComboChanged(GtkComboBox* combo, gpointer control)
-{
-  HWND c = static_cast<HWND>(control);
-  if (!Control(c)->updating)
-    SwellOnComboSelected(c, gtk_combo_box_get_active(combo));
-}
-
 gboolean OnTimer(gpointer data)
 {
   const auto* t = static_cast<TimerSource*>(data);
@@ -255,7 +126,7 @@ public:
     gtk_window_add_accel_group(GTK_WINDOW(d->window), d->accel);
     d->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     d->layout = gtk_layout_new(nullptr, nullptr);
-    gtk_style_context_add_class(gtk_widget_get_style_context(d->layout), kClientAreaClass);
+    SwellGtkStyleClientArea(d->layout);
     gtk_box_pack_end(GTK_BOX(d->box), d->layout, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(d->window), d->box);
     gtk_window_set_default_size(GTK_WINDOW(d->window), w->mClientW, w->mClientH);
@@ -267,52 +138,14 @@ public:
     gtk_widget_show_all(d->box);
   }
 
-  void CreateControl(HWND c) override
-  {
-    auto* cd = new ControlData;
-    c->mNative = cd;
-    GtkWidget* widget = nullptr;
-    switch (c->mKind)
-    {
-      case SwellKind::Button:
-        widget = gtk_button_new_with_mnemonic(Mnemonic(c->mText).c_str());
-        g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), c);
-        break;
-      case SwellKind::Combo:
-        widget = gtk_combo_box_text_new();
-        g_signal_connect(widget, "changed", G_CALLBACK(OnComboChanged), c);
-        break;
-      case SwellKind::Label:
-        widget = gtk_label_new(c->mText.c_str());
-        gtk_label_set_xalign(GTK_LABEL(widget), c->mFlag == kSwellLabelLeft ? 0.0f : 0.5f);
-        break;
-      case SwellKind::Group: widget = gtk_frame_new(c->mText.c_str()); break;
-      case SwellKind::Dialog: return;
-    }
-    cd->widget = widget;
-    const RECT& r = c->mRect;
-    // A drop-down list keeps GTK's own closed height: the resource's height is the list's.
-    gtk_widget_set_size_request(widget, r.right - r.left, c->mKind == SwellKind::Combo ? -1 : r.bottom - r.top);
-    gtk_layout_put(GTK_LAYOUT(Data(c->mParent)->layout), widget, r.left, r.top);
-    gtk_widget_show(widget);
-    if (c->mKind == SwellKind::Label)
-      FitLabel(GTK_LABEL(widget), r.right - r.left);
-  }
+  void CreateControl(HWND c) override { SwellGtkCreateControl(c, Data(c->mParent)->layout); }
 
   void DestroyNative(HWND w) override
   {
     if (!w->mNative)
       return;
     if (w->mKind != SwellKind::Dialog)
-    {
-      auto* cd = Control(w);
-      if (cd->widget)
-      {
-        g_signal_handlers_disconnect_by_data(cd->widget, w);
-        gtk_widget_destroy(cd->widget);
-      }
-      delete cd;
-    }
+      SwellGtkDestroyControl(w);
     else
     {
       WindowData* d = Data(w);
@@ -371,7 +204,7 @@ public:
     d->menubar = nullptr;
     if (!menu)
       return 0;
-    d->menubar = BuildMenu(w, menu, d->accel, gtk_menu_bar_new());
+    d->menubar = SwellGtkBuildMenu(w, menu, d->accel, gtk_menu_bar_new());
     gtk_box_pack_start(GTK_BOX(d->box), d->menubar, FALSE, FALSE, 0);
     gtk_widget_show_all(d->menubar);
     int minimum = 0, natural = 0;
@@ -379,17 +212,7 @@ public:
     return natural;
   }
 
-  void ComboChanged(HWND c) override
-  {
-    ControlData* cd = Control(c);
-    cd->updating = true;
-    GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(cd->widget);
-    gtk_combo_box_text_remove_all(combo);
-    for (const auto& item : c->mItems)
-      gtk_combo_box_text_append_text(combo, item.c_str());
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), c->mCurSel);
-    cd->updating = false;
-  }
+  void ComboChanged(HWND c) override { SwellGtkFillCombo(c); }
 
   void RunModal(HWND w) override
   {
@@ -458,68 +281,7 @@ public:
 };
 } // namespace
 
-int GdkKeyToVirtualKey(const GdkEventKey* key, int* flags)
-{
-  int f = FVIRTKEY;
-  if (key->state & GDK_SHIFT_MASK)
-    f |= FSHIFT;
-  if (key->state & GDK_CONTROL_MASK)
-    f |= FCONTROL;
-  if (key->state & GDK_MOD1_MASK)
-    f |= FALT;
-  if (key->state & (GDK_SUPER_MASK | GDK_META_MASK))
-    f |= FLWIN;
-  static constexpr struct
-  {
-    guint keyval;
-    int vk;
-  } kKeys[] = {{GDK_KEY_BackSpace, VK_BACK}, {GDK_KEY_Tab, VK_TAB},        {GDK_KEY_ISO_Left_Tab, VK_TAB},
-               {GDK_KEY_Return, VK_RETURN},  {GDK_KEY_Escape, VK_ESCAPE},  {GDK_KEY_space, VK_SPACE},
-               {GDK_KEY_Page_Up, VK_PRIOR},  {GDK_KEY_Page_Down, VK_NEXT}, {GDK_KEY_End, VK_END},
-               {GDK_KEY_Home, VK_HOME},      {GDK_KEY_Left, VK_LEFT},      {GDK_KEY_Up, VK_UP},
-               {GDK_KEY_Right, VK_RIGHT},    {GDK_KEY_Down, VK_DOWN},      {GDK_KEY_Insert, VK_INSERT},
-               {GDK_KEY_Delete, VK_DELETE}};
-  int vk = 0;
-  if (key->keyval == GDK_KEY_KP_Enter)
-  {
-    vk = VK_RETURN;
-    f |= kSwellKeyExtended;
-  }
-  else if (key->keyval >= GDK_KEY_F1 && key->keyval <= GDK_KEY_F12)
-    vk = VK_F1 + static_cast<int>(key->keyval - GDK_KEY_F1);
-  else
-  {
-    for (const auto& k : kKeys)
-      if (key->keyval == k.keyval)
-        vk = k.vk;
-    if (!vk)
-    {
-      const gunichar ch = gdk_keyval_to_unicode(key->keyval);
-      vk = ch < 128 && isalpha(static_cast<int>(ch)) ? toupper(static_cast<int>(ch)) : static_cast<int>(ch);
-    }
-  }
-  if (flags)
-    *flags = f;
-  return vk;
-}
-
-int SWELL_MacKeyToWindowsKey(const void* event, int* flags)
-{
-  return GdkKeyToVirtualKey(static_cast<const GdkEventKey*>(event), flags);
-}
-
 std::unique_ptr<SwellBackend> SwellMakeGtkBackend() { return std::make_unique<SwellGtk>(); }
-
-void SwellGtkAddStyle()
-{
-  if (GdkScreen* screen = gdk_screen_get_default())
-  {
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, kCompactControlsCss, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-  }
-}
 
 void SwellGtkInstall()
 {

@@ -92,6 +92,16 @@ LRESULT SwellControlMessage(HWND control, UINT msg, WPARAM wParam, LPARAM lParam
 HWND SwellFindWindow(HWND hwnd);
 // True while the window that had this serial is alive.
 bool SwellWindowAlive(HWND hwnd, uint64_t serial);
+// The live dialogs (top-level windows), in no particular order.
+std::vector<HWND> SwellLiveDialogs();
+// Asks the dialog's procedure for its size limits (WM_GETMINMAXINFO) and hands them to the
+// backend. False when the procedure destroyed the window meanwhile.
+bool SwellQueryLimits(HWND dialog);
+// Tells the dialog's procedure its client size (WM_SIZE).
+void SwellSendSize(HWND dialog);
+// Modal dialogs and message boxes run again after SwellEndModalLoops: a new backend starts
+// afresh.
+void SwellAllowModalLoops();
 // The item with this id, searched depth first through the submenus; null when none has it.
 SwellMenuItem* SwellFindMenuItem(HMENU menu, UINT id);
 // Splits an item text into what is shown and the key of "\tCtrl+Shift+S"; "&" marks stay.

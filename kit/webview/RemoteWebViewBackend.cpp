@@ -122,8 +122,6 @@ RemoteWebViewBackend* RemoteWebViewBackend::WithParentWindow(unsigned long paren
   return nullptr;
 }
 
-RemoteWebViewBackend* RemoteWebViewBackend::Newest() { return Alive().empty() ? nullptr : Alive().back(); }
-
 void RemoteWebViewBackend::Send(uint8_t type, const std::string& payload)
 {
   if (!mGone && !mChannel.Send(type, payload))

@@ -60,8 +60,6 @@ public:
 
   // The backend whose NativeView() is view, or null when none that is alive has it.
   static RemoteWebViewBackend* FromNativeView(void* view);
-  // The backend started last of those alive, or null.
-  static RemoteWebViewBackend* Newest();
   // The backend alive whose helper was given the X window parentWindow, or null.
   static RemoteWebViewBackend* WithParentWindow(unsigned long parentWindow);
 
